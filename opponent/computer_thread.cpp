@@ -1,0 +1,4 @@
+#include "opponent/computer_thread.h"
+
+HANDLE computerThread = nullptr;
+HANDLE computerEvent = nullptr;

@@ -1,0 +1,21 @@
+// String resources: each entry's data is a terminated UTF-16 text.
+#include "platform/resource.h"
+
+#include <iterator>
+
+namespace {
+
+template <std::size_t N> platform::ResourceEntry text(UINT id, const char16_t (&value)[N]) {
+    return {RT_STRING, MAKEINTRESOURCEW(id), value, static_cast<DWORD>(N * sizeof(char16_t))};
+}
+
+const platform::ResourceEntry entries[] = {
+    text(1, u"Quintarole"),
+    text(3, u"QUINTAROLE"),
+    text(104, u"Tools"),
+    text(40008, u"Game"),
+};
+
+platform::ResourceRegistrar registrar(entries, std::size(entries));
+
+} // namespace
