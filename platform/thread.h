@@ -25,3 +25,8 @@ BOOL CloseHandle(HANDLE handle);
 void Sleep(DWORD ms);
 DWORD GetTickCount();
 DWORD GetCurrentThreadId();
+
+namespace platform {
+// Makes GetTickCount answer `value` until cleared (the engine answers a query's tick; tests).
+void setFixedTickCount(bool fixed, DWORD value = 0);
+} // namespace platform
