@@ -37,6 +37,7 @@ struct Brush : Object {
 struct Pen : Object {
     Pen() : Object(Kind::Pen) {}
     bool hollow = false;
+    bool dashed = false;
     int width = 1;
     COLORREF color = 0;
 };

@@ -501,6 +501,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     }
     auto pen = std::make_unique<Pen>();
     pen->hollow = style == PS_NULL;
+    pen->dashed = style == PS_DASH;
     pen->width = std::clamp(width, 1, 64);
     pen->color = color & 0x00FFFFFF;
     return static_cast<HPEN>(add(std::move(pen)));
