@@ -148,11 +148,16 @@ TEST_F(Input, KeysGoToTheFocusAndAcceleratorsBecomeCommands) {
 
 TEST_F(Input, CloseGoesToTheMainWindow) {
     HWND main = colouredWindow(RGB(255, 255, 255), WS_VISIBLE, nullptr, 0, 26, 240, 294);
-    colouredWindow(RGB(255, 0, 0), WS_VISIBLE, nullptr, 0, 26, 240, 294);
+    HWND later = colouredWindow(RGB(255, 0, 0), WS_VISIBLE, nullptr, 0, 26, 240, 294);
     screen.close();
     settle();
     EXPECT_EQ(count(WM_CLOSE, main), 1);
     EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(count(WM_CLOSE, later), 0);
+    // The next oldest window is the main window now.
+    screen.close();
+    settle();
+    EXPECT_FALSE(IsWindow(later));
 }
 
 TEST_F(Input, TheNavigationBarShowsTheForegroundTitleAndItsOkButtonSendsIdok) {
