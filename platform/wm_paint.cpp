@@ -126,10 +126,8 @@ void invalidateLocked(Window* window, const RECT* rect, bool erase) {
     }
     addToRegion(window->update, area);
     window->erase = window->erase || erase;
-    if (window->thread != GetCurrentThreadId()) {
-        if (ThreadQueue* q = existingQueue(window->thread)) {
-            wakeThread(*q);
-        }
+    if (ThreadQueue* q = existingQueue(window->thread)) {
+        wakeThread(*q);
     }
 }
 
