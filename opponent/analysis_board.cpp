@@ -5,7 +5,7 @@
 AnalysisPoint analysisBoard[PointCount] = {};
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -31,6 +31,40 @@ bool analysisSetsInStep() {
     return true;
 }
 
+namespace {
+
+// Numbers the lines (each pair of linked points once) and fills the chunk tables from the links.
+void buildChunkTables() {
+    LineSet linesOf[PointCount] = {};
+    int lineCount = 0;
+    for (int p = 0; p < PointCount; ++p) {
+        for (int q = p + 1; q < PointCount; ++q) {
+            if ((analysisSets.neighbours[p] & pointBit(q)) && lineCount < 64) {
+                linesOf[p] |= LineSet{1} << lineCount;
+                linesOf[q] |= LineSet{1} << lineCount;
+                ++lineCount;
+            }
+        }
+    }
+    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
+        for (int value = 0; value < ChunkValues; ++value) {
+            PointSet neighbourhood = 0;
+            LineSet lines = 0;
+            for (int i = 0; i < ChunkPoints; ++i) {
+                const int p = chunk * ChunkPoints + i;
+                if ((value & (1 << i)) && p < PointCount) {
+                    neighbourhood |= analysisSets.neighbours[p];
+                    lines |= linesOf[p];
+                }
+            }
+            analysisSets.neighbourhood[chunk][value] = neighbourhood;
+            analysisSets.linesAt[chunk][value] = lines;
+        }
+    }
+}
+
+} // namespace
+
 void loadAnalysisBoard() {
     for (int p = 0; p < PointCount; ++p) {
         PointSet neighbours = 0;
@@ -45,6 +79,7 @@ void loadAnalysisBoard() {
         analysisBoard[p].state = board[p].state;
         analysisBoard[p].reached = board[p].reached;
     }
+    buildChunkTables();
     rebuildAnalysisSets();
 }
 
@@ -81,35 +116,10 @@ void markGroup(int point, std::int32_t state) {
     }
 }
 
-PointSet stonesWithLiberty(std::int32_t side) {
-    const PointSet stones = side == Black || side == White ? analysisSets.ofState[side] : 0;
-    const PointSet empty = analysisSets.ofState[Empty];
-    PointSet seeds = 0;
-    for (PointSet rest = stones; rest != 0; rest &= rest - 1) {
-        const int p = lowestPoint(rest);
-        if (analysisSets.neighbours[p] & empty) {
-            seeds |= pointBit(p);
-        }
-    }
-    if (seeds == stones) {
-        return stones;
-    }
-    // Spread from the stones that touch an Empty point through linked stones of the side.
-    PointSet reached = seeds;
-    PointSet frontier = seeds;
-    while (frontier != 0) {
-        const int p = lowestPoint(frontier);
-        frontier &= frontier - 1;
-        const PointSet fresh = analysisSets.neighbours[p] & stones & ~reached;
-        reached |= fresh;
-        frontier |= fresh;
-    }
-    return reached;
-}
-
 int resolveCaptures(std::int32_t side, std::int32_t mode) {
     const PointSet stones = side == Black || side == White ? analysisSets.ofState[side] : 0;
     const PointSet living = stonesWithLiberty(side);
+    // The marks of markGroup run from every stone with a liberty through its group.
     for (int p = 0; p < PointCount; ++p) {
         analysisBoard[p].reached = static_cast<std::uint8_t>((living >> p) & 1u);
     }

@@ -26,9 +26,20 @@ constexpr PointSet pointBit(int point) {
     return 1u << point;
 }
 
+// Sets of up to 64 lines of the board, one bit a line.
+using LineSet = std::uint64_t;
+
+// Tables over 7-point chunks of a point set (points 0-6, 7-13, 14-20), so that a question about a
+// whole set is three look-ups.
+constexpr int ChunkPoints = 7;
+constexpr int ChunkCount = 3;
+constexpr int ChunkValues = 1 << ChunkPoints;
+
 struct AnalysisSets {
-    PointSet ofState[5];             // points holding each PointState; together they hold every point once
-    PointSet neighbours[PointCount]; // the linked points of each point
+    PointSet ofState[5];                             // points holding each PointState, each point in one
+    PointSet neighbours[PointCount];                 // the linked points of each point
+    PointSet neighbourhood[ChunkCount][ChunkValues]; // the points linked to some point of the chunk's subset
+    LineSet linesAt[ChunkCount][ChunkValues];        // the lines with an end in the chunk's subset
 };
 
 extern AnalysisSets analysisSets;
@@ -39,19 +50,60 @@ inline PointSet pointsHolding(std::int32_t state) {
     return state >= 0 && state < PointStateCount ? analysisSets.ofState[state] : 0;
 }
 
+namespace detail {
+constexpr int CountTableBits = 12;
+struct CountTable {
+    std::uint8_t counts[1 << CountTableBits];
+    constexpr CountTable() : counts() {
+        for (int v = 0; v < (1 << CountTableBits); ++v) {
+            counts[v] = static_cast<std::uint8_t>((v & 1) + counts[v >> 1]);
+        }
+    }
+};
+inline constexpr CountTable countTable;
+} // namespace detail
+
+// Without a population count instruction in the target, a table of 4096 counts does it.
 inline int countPoints(PointSet set) {
 #if defined(__POPCNT__)
     return __builtin_popcount(set);
 #else
-    set = set - ((set >> 1) & 0x55555555u);
-    set = (set & 0x33333333u) + ((set >> 2) & 0x33333333u);
-    set = (set + (set >> 4)) & 0x0F0F0F0Fu;
-    return static_cast<int>((set * 0x01010101u) >> 24);
+    return detail::countTable.counts[set & 0xFFF] + detail::countTable.counts[(set >> 12) & 0xFFF] +
+           detail::countTable.counts[set >> 24];
+#endif
+}
+
+inline int countLines(LineSet set) {
+#if defined(__POPCNT__)
+    return __builtin_popcountll(set);
+#else
+    return countPoints(static_cast<PointSet>(set)) + countPoints(static_cast<PointSet>(set >> 32));
 #endif
 }
 
 inline int lowestPoint(PointSet set) {
     return __builtin_ctz(set);
+}
+
+// The points linked to some point of the set.
+inline PointSet neighboursOf(PointSet set) {
+    return analysisSets.neighbourhood[0][set & (ChunkValues - 1)] |
+           analysisSets.neighbourhood[1][(set >> ChunkPoints) & (ChunkValues - 1)] |
+           analysisSets.neighbourhood[2][set >> (2 * ChunkPoints)];
+}
+
+// The lines with an end on some point of the set.
+inline LineSet linesTouching(PointSet set) {
+    return analysisSets.linesAt[0][set & (ChunkValues - 1)] |
+           analysisSets.linesAt[1][(set >> ChunkPoints) & (ChunkValues - 1)] |
+           analysisSets.linesAt[2][set >> (2 * ChunkPoints)];
+}
+
+// The liberties of a set of stones of one colour, counted once per stone and Empty link: every
+// point holds one state, so a line touching both the stones and the Empty points joins one stone
+// to one liberty.
+inline int libertySum(PointSet stones) {
+    return countLines(linesTouching(stones) & linesTouching(analysisSets.ofState[Empty]));
 }
 
 // Writes a point's state and keeps the state sets in step.
@@ -105,7 +157,26 @@ void markGroup(int point, std::int32_t state);
 enum CaptureMode : std::int32_t { CountOnly = 0, MarkDoomed = 1, RemoveStones = 2 };
 
 // The stones of `side` that lie in groups touching an Empty point.
-PointSet stonesWithLiberty(std::int32_t side);
+inline PointSet stonesWithLiberty(std::int32_t side) {
+    const PointSet stones = side == Black || side == White ? analysisSets.ofState[side] : 0;
+    PointSet living = stones & neighboursOf(analysisSets.ofState[Empty]);
+    if (living == stones) {
+        return living;
+    }
+    // Spread from the stones that touch an Empty point through linked stones of the side.
+    for (;;) {
+        const PointSet grown = living | (neighboursOf(living) & stones);
+        if (grown == living) {
+            return living;
+        }
+        living = grown;
+    }
+}
+
+// The stones of `side` in groups without a liberty.
+inline PointSet stonesWithoutLiberty(std::int32_t side) {
+    return pointsHolding(side) & ~stonesWithLiberty(side);
+}
 
 // Counts the stones of `side` in groups without a liberty and treats them as `mode` says. The
 // marks end set on exactly the stones of `side` in groups with a liberty.

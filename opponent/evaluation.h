@@ -10,16 +10,6 @@
 constexpr std::int32_t StoneWeight = 512;
 constexpr std::int32_t SealBonus = 200;
 
-// Liberties of the stones of a set: each Empty link of each stone, once per stone.
-inline int libertySum(PointSet stones) {
-    const PointSet empty = analysisSets.ofState[Empty];
-    int sum = 0;
-    for (; stones != 0; stones &= stones - 1) {
-        sum += countPoints(analysisSets.neighbours[lowestPoint(stones)] & empty);
-    }
-    return sum;
-}
-
 // Material, then liberties, then the sealed-zone terms, as `side` sees them.
 inline std::int32_t evaluatePosition(std::int32_t side) {
     const PointSet black = analysisSets.ofState[Black];

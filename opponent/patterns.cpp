@@ -1,26 +1,6 @@
 #include "opponent/patterns.h"
 
-#include <initializer_list>
-#include <utility>
-
 namespace {
-
-constexpr ZoneShape makeZone(std::initializer_list<int> points,
-                             std::initializer_list<std::pair<int, int>> exits) {
-    ZoneShape shape{};
-    for (int p : points) {
-        shape.points[shape.pointCount++] = p;
-        shape.pointSet |= pointBit(p);
-    }
-    for (auto [inner, outer] : exits) {
-        shape.exits[shape.exitCount][0] = inner;
-        shape.exits[shape.exitCount][1] = outer;
-        shape.exitSets[shape.exitCount] = pointBit(inner) | pointBit(outer);
-        shape.exitEnds |= pointBit(inner) | pointBit(outer);
-        ++shape.exitCount;
-    }
-    return shape;
-}
 
 struct Spoke {
     int inner;
@@ -35,14 +15,6 @@ bool holdsSpoke(std::int32_t side, const Spoke& spoke) {
 }
 
 } // namespace
-
-const ZoneShape zones[ZoneCount] = {
-    makeZone({0, 13, 14, 9}, {{9, 5}, {13, 20}, {14, 18}}),
-    makeZone({1, 18, 10, 17}, {{10, 8}, {17, 16}, {18, 14}}),
-    makeZone({2, 20, 12, 19}, {{20, 13}, {12, 7}, {19, 15}}),
-    makeZone({3, 11, 15, 16}, {{11, 6}, {15, 19}, {16, 17}}),
-    makeZone({4, 5, 6, 7, 8}, {{5, 9}, {6, 11}, {7, 12}, {8, 10}}),
-};
 
 bool holdsAllSpokes(std::int32_t side) {
     for (const Spoke& spoke : spokes) {

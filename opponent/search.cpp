@@ -18,22 +18,23 @@ void applySearchMove(std::int32_t side, int from, int to, SavedPosition& saved) 
     }
     setPointState(to, analysisBoard[from].state);
     setPointState(from, Empty);
-    resolveCaptures(opponentOf(side), RemoveStones);
+    // resolveCaptures(opponent, RemoveStones) without its marks: nothing in the search reads them.
+    for (PointSet doomed = stonesWithoutLiberty(opponentOf(side)); doomed != 0; doomed &= doomed - 1) {
+        setPointState(lowestPoint(doomed), Empty);
+    }
 }
 
 void restoreSearchPosition(const SavedPosition& saved) {
-    // Only the points whose state changed since the save need writing back.
+    // Only the points whose state changed since the save are written back.
     PointSet changed = 0;
     for (int s = 0; s < PointStateCount; ++s) {
         changed |= saved.ofState[s] ^ analysisSets.ofState[s];
     }
     for (; changed != 0; changed &= changed - 1) {
         const int p = lowestPoint(changed);
-        std::int32_t state = 0;
-        while ((saved.ofState[state] & pointBit(p)) == 0) {
-            ++state;
-        }
-        analysisBoard[p].state = state;
+        analysisBoard[p].state = static_cast<std::int32_t>(
+            ((saved.ofState[White] >> p) & 1u) + 2 * ((saved.ofState[Doomed] >> p) & 1u) +
+            3 * ((saved.ofState[Empty] >> p) & 1u) + 4 * ((saved.ofState[Wall] >> p) & 1u));
     }
     for (int s = 0; s < PointStateCount; ++s) {
         analysisSets.ofState[s] = saved.ofState[s];
@@ -66,7 +67,13 @@ std::int32_t alphaBetaSearch(std::int32_t side, std::int32_t depth, std::int32_t
             }
             SavedPosition saved;
             applySearchMove(side, from, to, saved);
-            const std::int32_t value = -alphaBetaSearch(other, depth - 1, -beta, -alpha);
+            std::int32_t value;
+            if (depth == 1) {
+                ++searchNodeCount; // the leaf's own call, made here
+                value = -evaluatePosition(other);
+            } else {
+                value = -alphaBetaSearch(other, depth - 1, -beta, -alpha);
+            }
             if (value > best) {
                 best = value;
             }
