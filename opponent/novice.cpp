@@ -171,9 +171,44 @@ void tryNoviceMove(int from, int to, std::int32_t& bestScore, int& bestFrom, int
     setPointState(from, side);
 }
 
-bool chooseNoviceMove(int& bestFrom, int& bestTo) {
+void tryNoviceEscape(int point, std::int32_t& bestScore, int& bestFrom, int& bestTo) {
     const std::int32_t side = game.sideToMove;
     const std::int32_t other = opponentOf(side);
+    int e = -1;
+    if (libertyCount(point) != 1 || !lastLibertyThreatened(point, e)) {
+        return;
+    }
+    clearMarks();
+    setPointState(e, Wall);
+    analysisBoard[e].reached = 1;
+    if (sideGroupHasLiberty(point)) {
+        setPointState(e, Empty); // the group has another liberty
+        return;
+    }
+    // The group can be taken through e: see whether the stone would live there.
+    clearMarks();
+    analysisBoard[point].reached = 1;
+    const bool escapes = sideGroupHasLiberty(e);
+    setPointState(e, Empty);
+    if (escapes) {
+        std::int32_t s = 500;
+        if (singleOpenSpoke(other) == point && linkHolds(point, other) && zoneContains(CentreZone, side)) {
+            s = -400;
+        }
+        if (s > bestScore) {
+            bestScore = s;
+            bestFrom = point;
+            bestTo = e;
+        }
+    } else if (bestScore < -800) {
+        bestScore = -800;
+        bestFrom = point;
+        bestTo = e;
+    }
+}
+
+bool chooseNoviceMove(int& bestFrom, int& bestTo) {
+    const std::int32_t side = game.sideToMove;
     std::int32_t bestScore = NoScore;
     bestFrom = -1;
     bestTo = -1;
@@ -181,37 +216,7 @@ bool chooseNoviceMove(int& bestFrom, int& bestTo) {
         if (analysisBoard[i].state != side || libertyCount(i) == 0) {
             continue;
         }
-        int e = -1;
-        if (libertyCount(i) == 1 && lastLibertyThreatened(i, e)) {
-            clearMarks();
-            setPointState(e, Wall);
-            analysisBoard[e].reached = 1;
-            if (sideGroupHasLiberty(i)) {
-                setPointState(e, Empty); // the group has another liberty
-            } else {
-                // The group can be taken through e: see whether the stone would live there.
-                clearMarks();
-                analysisBoard[i].reached = 1;
-                const bool escapes = sideGroupHasLiberty(e);
-                setPointState(e, Empty);
-                if (escapes) {
-                    std::int32_t s = 500;
-                    if (singleOpenSpoke(other) == i && linkHolds(i, other) &&
-                        zoneContains(CentreZone, side)) {
-                        s = -400;
-                    }
-                    if (s > bestScore) {
-                        bestScore = s;
-                        bestFrom = i;
-                        bestTo = e;
-                    }
-                } else if (bestScore < -800) {
-                    bestScore = -800;
-                    bestFrom = i;
-                    bestTo = e;
-                }
-            }
-        }
+        tryNoviceEscape(i, bestScore, bestFrom, bestTo);
         for (int k = 0; k < LinkSlots; ++k) {
             tryNoviceMove(i, analysisBoard[i].links[k], bestScore, bestFrom, bestTo);
         }

@@ -110,7 +110,7 @@ bool isLegalBlackMove(int from, int to) {
 bool chooseSearchMove(int& from, int& to) {
     resetRootMoves();
     std::int32_t baseline = evaluatePosition(Black);
-    lastSearchReport = {false, baseline, 0};
+    lastSearchReport = {false, baseline, 0, false, -1};
     if (game.computerMoveCount <= 1) {
         srand(GetTickCount());
         int k = rand() % 3;
@@ -161,7 +161,8 @@ bool chooseSearchMove(int& from, int& to) {
     }
 
     const RootMove* played = best;
-    if (score - baseline < -EarlyStopJump) {
+    lastSearchReport.fell = score - baseline < -EarlyStopJump;
+    if (lastSearchReport.fell) {
         // After a sharp fall, the best-ranked move that passes the safety check.
         for (int i = 0; played != nullptr; played = nextRootMove(i++, true)) {
             if (!isUnsafeMove(played->from, played->to)) {
@@ -176,6 +177,7 @@ bool chooseSearchMove(int& from, int& to) {
             played = alternative;
         }
     }
+    lastSearchReport.played = static_cast<std::int32_t>(played - rootMoves.moves);
     from = played->from;
     to = played->to;
     return true;

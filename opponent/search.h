@@ -30,9 +30,11 @@ extern std::uint64_t searchNodeCount;
 
 // What the last chooseSearchMove did, for the engine and the bench.
 struct SearchReport {
-    bool opening;       // an opening reply was played
-    std::int32_t score; // the value of the last iteration
-    std::int32_t depth; // the depth of the last iteration
+    bool opening;        // an opening reply was played
+    std::int32_t score;  // the value of the last iteration
+    std::int32_t depth;  // the depth of the last iteration
+    bool fell;           // the deepening stopped on a fall of more than EarlyStopJump
+    std::int32_t played; // the index in rootMoves of the move played, -1 for none or an opening
 };
 
 extern SearchReport lastSearchReport;

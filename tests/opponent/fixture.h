@@ -5,6 +5,7 @@
 #include "game/game_record.h"
 #include "opponent/analysis_board.h"
 
+#include <string>
 #include <string_view>
 
 // 21 characters for points 0..20: b Black, w White, . Empty, D Doomed, # Wall. Loads the board
@@ -28,3 +29,18 @@ inline std::string analysisText() {
 }
 
 inline constexpr std::string_view StartPosition = "w..b.....w.b.wwbbbwbw";
+
+#include <initializer_list>
+
+// Black and White stones on the given points, every other point Empty, `side` to move.
+inline void place(std::initializer_list<int> black, std::initializer_list<int> white,
+                  std::int32_t side = Black) {
+    std::string text(PointCount, '.');
+    for (int p : black) {
+        text[p] = 'b';
+    }
+    for (int p : white) {
+        text[p] = 'w';
+    }
+    setPosition(text, side);
+}
