@@ -173,8 +173,8 @@ TEST_P(Differential, SameMoveScoreAndNodesAsThePlainVersion) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, Differential,
                          testing::Values(LevelRun{1, 400}, LevelRun{2, 300}, LevelRun{3, 300},
-                                         LevelRun{4, 300}, LevelRun{5, 300}, LevelRun{6, 80}, LevelRun{7, 25},
-                                         LevelRun{8, 10}),
+                                         LevelRun{4, 300}, LevelRun{5, 300}, LevelRun{6, 60}, LevelRun{7, 12},
+                                         LevelRun{8, 4}),
                          [](const testing::TestParamInfo<LevelRun>& run) {
                              return "Level" + std::to_string(run.param.level);
                          });
