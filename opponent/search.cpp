@@ -134,8 +134,7 @@ bool chooseSearchMove(int& from, int& to) {
         rewindRootMoves();
         lastSearchReport.score = score;
         lastSearchReport.depth = iterationDepth;
-        const std::int32_t change = score - baseline;
-        if (change >= EarlyStopJump || change < -EarlyStopJump) {
+        if (stopsDeepening(score - baseline)) {
             break;
         }
         baseline = score;
@@ -161,7 +160,7 @@ bool chooseSearchMove(int& from, int& to) {
     }
 
     const RootMove* played = best;
-    lastSearchReport.fell = score - baseline < -EarlyStopJump;
+    lastSearchReport.fell = fellSharply(score - baseline);
     if (lastSearchReport.fell) {
         // After a sharp fall, the best-ranked move that passes the safety check.
         for (int i = 0; played != nullptr; played = nextRootMove(i++, true)) {
