@@ -382,3 +382,21 @@ BOOL InflateRect(LPRECT rect, int dx, int dy) {
     rect->bottom += dy;
     return TRUE;
 }
+
+BOOL UpdateWindow(HWND window) {
+    bool dirty = false;
+    {
+        std::lock_guard lock(state().mutex);
+        Window* w = find(window);
+        if (w == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        dirty = !w->update.empty() && (w->style & WS_VISIBLE) != 0;
+    }
+    // Painted at once, through the queue's own rules for a window of another thread.
+    if (dirty) {
+        SendMessageW(window, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
