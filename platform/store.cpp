@@ -396,6 +396,13 @@ LONG openLocked() {
     sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE, rc);
     std::string check = db != nullptr ? firstRow(db, "PRAGMA quick_check", rc) : "";
     std::string why;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+        // Another copy holds the store for a long while: this call fails, the next one tries again.
+        sqlite3_close_v2(db);
+        say(Busy, "the game store " + path +
+                      " is kept busy by another copy of the game; the game goes on without it.");
+        return ERROR_WRITE_FAULT;
+    }
     if ((rc & 0xFF) == SQLITE_NOTADB) {
         why = "is not a game store (not a database)";
     } else if ((rc & 0xFF) == SQLITE_CORRUPT) {
