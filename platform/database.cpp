@@ -418,11 +418,11 @@ HANDLE CeOpenDatabase(PCEOID oid, LPWSTR name, CEPROPID sortPropid, DWORD flags,
         Statement sorts(db, "SELECT propid, flags FROM sort_order WHERE database = ? ORDER BY position");
         sorts.bind(1, static_cast<std::int64_t>(open.oid));
         while ((rc = sorts.step()) == SQLITE_ROW) {
-            const SORTORDERSPEC spec = {static_cast<CEPROPID>(sorts.integer(0)),
-                                        static_cast<DWORD>(sorts.integer(1))};
-            if (!open.sorted && (sortPropid == 0 || spec.propid == sortPropid)) {
+            const SORTORDERSPEC order = {static_cast<CEPROPID>(sorts.integer(0)),
+                                         static_cast<DWORD>(sorts.integer(1))};
+            if (!open.sorted && (sortPropid == 0 || order.propid == sortPropid)) {
                 open.sorted = true;
-                open.sort = spec;
+                open.sort = order;
                 sortKnown = true;
             }
         }

@@ -181,7 +181,7 @@ std::string resolveDirectory(const std::string& chosen) {
     if (const char* env = std::getenv("QUINTAROLE_STORE"); env != nullptr && *env != 0) {
         return env;
     }
-    // The base directory specification accepts only absolute paths here.
+    // A relative data folder is ignored, as the desktop convention asks.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
         return std::string(data) + "/quintarole";
     }
