@@ -1,0 +1,73 @@
+#include "records/settings.h"
+
+#include "platform/registry.h"
+#include "platform/window.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr UINT TB_ENABLEBUTTON = WM_USER + 1;
+constexpr WPARAM UndoCommand = 40009;
+constexpr WPARAM RedoCommand = 40010;
+constexpr WPARAM QuitTournamentCommand = 40034;
+
+} // namespace
+
+bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, 0, nullptr, &key, &disposition);
+    LONG result = ERROR_INVALID_HANDLE;
+    if (mode == ReadSetting) {
+        DWORD type = 0;
+        DWORD size = sizeof(DWORD);
+        result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+    } else {
+        result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof(DWORD));
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+OpponentLevel readOpponentLevel() {
+    DWORD stored = 0;
+    if (!accessSetting(u"Opponent", &stored, ReadSetting)) {
+        return Novice;
+    }
+    switch (LOWORD(stored)) {
+    case 1008:
+        return Human;
+    case 1009:
+        return Amateur;
+    case 1010:
+        return Pro;
+    case 1011:
+        return Diehard;
+    default:
+        return Novice;
+    }
+}
+
+std::int32_t scoreSlotFor(std::int32_t level) {
+    switch (level) {
+    case Novice:
+        return 0;
+    case Pro:
+        return 6;
+    case Diehard:
+        return 9;
+    case Human:
+        return 12;
+    default:
+        return 3;
+    }
+}
+
+void updateMenuBarButtons() {
+    DWORD stored = 0;
+    const bool tournament = accessSetting(u"Tournament", &stored, ReadSetting) && stored == 1;
+    // A null menu bar takes the messages and does nothing.
+    SendMessageW(menuBar, TB_ENABLEBUTTON, UndoCommand, tournament ? 0 : 1);
+    SendMessageW(menuBar, TB_ENABLEBUTTON, RedoCommand, tournament ? 0 : 1);
+    SendMessageW(menuBar, TB_ENABLEBUTTON, QuitTournamentCommand, tournament ? 1 : 0);
+}
