@@ -1,0 +1,424 @@
+// The program's dialogs as a player meets them: taps on their controls' pixels while each dialog
+// runs its own modal loop over the main window, with the settings and scores in a temporary store.
+#include "game/game_record.h"
+#include "platform/crt.h"
+#include "platform/store.h"
+#include "records/dialogs.h"
+#include "records/scoreboard.h"
+#include "records/settings.h"
+#include "shell/shell_state.h"
+
+#include "platform/dialog_driver.h"
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace dialogtest;
+
+namespace {
+
+LRESULT plainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Dialogs : public testing::Test {
+  protected:
+    void SetUp() override {
+        store_ = std::filesystem::temp_directory_path() / ("quintarole-dialogs-" + std::to_string(getpid()));
+        std::filesystem::remove_all(store_);
+        std::filesystem::create_directories(store_);
+        platform::setStoreDirectory(store_.string());
+        appInstance = platform::moduleInstance();
+        wcsncpy(ownerName, u"Ann Player", OwnerNameLength);
+        game.opponentLevel = Novice;
+        scoreboardRecord = {};
+
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = plainWindow;
+        windowClass.hInstance = appInstance;
+        windowClass.lpszClassName = u"QUINTAROLE";
+        RegisterClassW(&windowClass);
+        main_ = CreateWindowExW(0, u"QUINTAROLE", u"Quintarole", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, appInstance, nullptr);
+        ASSERT_NE(main_, nullptr);
+        MoveWindow(main_, 0, 26, 240, 294 - 26, FALSE);
+    }
+    void TearDown() override {
+        DestroyWindow(main_);
+        platform::closeStore();
+        std::filesystem::remove_all(store_);
+    }
+
+    // Opens dialog `id` over the main window as the program does, with the steps of the script
+    // running inside its modal loop; returns the dialog's result.
+    INT_PTR open(UINT id, DLGPROC procedure, std::initializer_list<Step> steps) {
+        driver_.script(steps);
+        INT_PTR result = DialogBoxIndirectParamW(appInstance, dialogTemplate(id), main_, procedure, 0);
+        EXPECT_TRUE(driver_.finished()) << "the dialog ended before its last step";
+        return result;
+    }
+
+    static HWND dialog() { return platform::activeModalDialog(); }
+
+    static void setSetting(LPCWSTR name, DWORD value) {
+        ASSERT_TRUE(accessSetting(name, &value, WriteSetting));
+    }
+    static bool getSetting(LPCWSTR name, DWORD& value) { return accessSetting(name, &value, ReadSetting); }
+
+    // The navigation bar's "ok", which sends IDOK to a dialog that shows it.
+    void tapOk() { driver_.tap(platform::ScreenWidth - 12, platform::NavigationBarHeight / 2); }
+
+    std::filesystem::path store_;
+    Driver driver_;
+    HWND main_ = nullptr;
+};
+
+TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
+    INT_PTR result =
+        open(117, optionsDialogProc,
+             {[&] {
+                  HWND d = dialog();
+                  ASSERT_NE(d, nullptr);
+                  for (int id : {1007, 1008, 1010, 1011}) {
+                      EXPECT_FALSE(checked(d, id)) << id;
+                  }
+                  EXPECT_TRUE(checked(d, 1009));
+                  EXPECT_FALSE(enabled(d, 1008));
+                  EXPECT_FALSE(checked(d, 1025));
+                  EXPECT_FALSE(checked(d, 1026));
+                  WCHAR shown[40] = {};
+                  SendDlgItemMessageW(d, 1017, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(shown));
+                  EXPECT_EQ(std::u16string(shown), u"Ann Player");
+                  EXPECT_EQ(SendDlgItemMessageW(d, 1017, CB_GETCURSEL, 0, 0), 0);
+                  EXPECT_FALSE(IsWindowEnabled(main_)) << "the owner is disabled while the dialog runs";
+                  // Full screen between the two bars, the owner's menu bar hidden by the dialog's own.
+                  RECT place;
+                  GetWindowRect(d, &place);
+                  EXPECT_EQ(place.left, 0);
+                  EXPECT_EQ(place.top, 26);
+                  EXPECT_EQ(place.right, 240);
+                  EXPECT_EQ(place.bottom, 294);
+                  driver_.save("dialog-options");
+              },
+              // "Human (Dude)" refuses a tap while it is disabled.
+              [&] { driver_.tap(control(dialog(), 1008, true)); },
+              [&] {
+                  EXPECT_FALSE(checked(dialog(), 1008));
+                  EXPECT_TRUE(checked(dialog(), 1009));
+                  driver_.tap(control(dialog(), 1025, true));
+              },
+              [&] {
+                  EXPECT_TRUE(checked(dialog(), 1025));
+                  EXPECT_EQ(optionsTournament, 1);
+                  EXPECT_TRUE(enabled(dialog(), 1008));
+                  driver_.tap(control(dialog(), 1008, true));
+              },
+              [&] {
+                  EXPECT_TRUE(checked(dialog(), 1008));
+                  EXPECT_FALSE(checked(dialog(), 1009)) << "an automatic radio button clears its group";
+                  driver_.tap(control(dialog(), 1025, true));
+              },
+              [&] {
+                  EXPECT_FALSE(checked(dialog(), 1025));
+                  EXPECT_EQ(optionsTournament, 0);
+                  EXPECT_FALSE(checked(dialog(), 1008));
+                  EXPECT_TRUE(checked(dialog(), 1009));
+                  EXPECT_FALSE(enabled(dialog(), 1008));
+                  tapOk();
+              }});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(main_)) << "the owner comes back after the dialog";
+    EXPECT_EQ(GetForegroundWindow(), main_);
+    DWORD value = 0;
+    ASSERT_TRUE(getSetting(u"Opponent", value));
+    EXPECT_EQ(value, 1009u);
+    ASSERT_TRUE(getSetting(u"Tournament", value));
+    EXPECT_EQ(value, 0u);
+    ASSERT_TRUE(getSetting(u"Gameover Sound", value));
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(Dialogs, OptionsShowTheStoredChoicesAndCancelWritesNothing) {
+    setSetting(u"Opponent", 1008);
+    setSetting(u"Tournament", 1);
+    setSetting(u"Gameover Sound", 1);
+    INT_PTR result = open(117, optionsDialogProc,
+                          {[&] {
+                               EXPECT_TRUE(checked(dialog(), 1008));
+                               EXPECT_TRUE(enabled(dialog(), 1008));
+                               EXPECT_TRUE(checked(dialog(), 1025));
+                               EXPECT_TRUE(checked(dialog(), 1026));
+                               driver_.tap(control(dialog(), 1011, true));
+                           },
+                           [&] {
+                               EXPECT_TRUE(checked(dialog(), 1011));
+                               driver_.tap(control(dialog(), 1026, true));
+                           },
+                           [&] {
+                               EXPECT_FALSE(checked(dialog(), 1026));
+                               driver_.key(VK_ESCAPE); // the dialog closed without OK
+                           }});
+    EXPECT_EQ(result, IDCANCEL);
+    DWORD value = 0;
+    ASSERT_TRUE(getSetting(u"Opponent", value));
+    EXPECT_EQ(value, 1008u);
+    ASSERT_TRUE(getSetting(u"Gameover Sound", value));
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(Dialogs, OptionsRefuseAStoredHumanOutsideTournaments) {
+    setSetting(u"Opponent", 1008);
+    setSetting(u"Tournament", 0);
+    open(117, optionsDialogProc, {[&] {
+             EXPECT_TRUE(checked(dialog(), 1009));
+             EXPECT_FALSE(checked(dialog(), 1008));
+             EXPECT_FALSE(enabled(dialog(), 1008));
+             tapOk();
+         }});
+    DWORD value = 0;
+    ASSERT_TRUE(getSetting(u"Opponent", value));
+    EXPECT_EQ(value, 1009u);
+}
+
+TEST_F(Dialogs, AStoredOpponentOutsideTheButtonsLeavesAllClearAndOkStoresOne) {
+    setSetting(u"Opponent", 4242);
+    open(117, optionsDialogProc, {[&] {
+             for (int id = 1007; id <= 1011; ++id) {
+                 EXPECT_FALSE(checked(dialog(), id)) << id;
+             }
+             tapOk();
+         }});
+    DWORD value = 0;
+    ASSERT_TRUE(getSetting(u"Opponent", value));
+    EXPECT_EQ(value, 1u);
+}
+
+// Writes a record for the owner with the given fifteen counters.
+void storeScores(std::initializer_list<WORD> counters) {
+    ScoreRecordBuffer record{};
+    ASSERT_TRUE(scoreDatabase(OpenScores, ScoreDatabaseName, &record, 0));
+    scoreDatabase(WriteScores, ownerName, &record, CreateOnly);
+    scoreDatabase(ReadScores, ownerName, &record, 0);
+    int i = 0;
+    for (WORD counter : counters) {
+        record.props[i++].val.uiVal = counter;
+    }
+    record.props[15].val.lpwstr = ownerName;
+    ASSERT_TRUE(scoreDatabase(WriteScores, ownerName, &record, -1));
+    scoreDatabase(CloseScores, ownerName, &record, 0);
+}
+
+std::array<WORD, 15> storedScores() {
+    ScoreRecordBuffer record{};
+    scoreDatabase(OpenScores, ScoreDatabaseName, &record, 0);
+    EXPECT_TRUE(scoreDatabase(ReadScores, ownerName, &record, 0));
+    scoreDatabase(CloseScores, ownerName, &record, 0);
+    std::array<WORD, 15> counters{};
+    for (int i = 0; i < 15; ++i) {
+        counters[static_cast<std::size_t>(i)] = record.props[i].val.uiVal;
+    }
+    return counters;
+}
+
+TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheRow) {
+    storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65535, 14, 15});
+    game.opponentLevel = Diehard;
+    INT_PTR result = open(118, scoreboardDialogProc,
+                          {[&] {
+                               ASSERT_NE(dialog(), nullptr);
+                               for (HWND list : scoreboardLists) {
+                                   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 5);
+                                   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+                               }
+                               EXPECT_EQ(GetFocus(), scoreboardLists[0]);
+                               EXPECT_EQ(listText(scoreboardLists[0], 0), u"Novice AI");
+                               EXPECT_EQ(listText(scoreboardLists[0], 4), u"Human dude");
+                               EXPECT_EQ(listText(scoreboardLists[1], 2), u"7");
+                               EXPECT_EQ(listText(scoreboardLists[2], 3), u"11");
+                               EXPECT_EQ(listText(scoreboardLists[1], 4), u"65535");
+                               EXPECT_EQ(listText(scoreboardLists[3], 4), u"15");
+                               driver_.save("dialog-scoreboard");
+                               RECT row = listRow(scoreboardLists[2], 1); // a loss count of Amateur
+                               driver_.tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+                           },
+                           [&] {
+                               for (HWND list : scoreboardLists) {
+                                   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+                               }
+                               // The selected row is drawn in the highlight across all four lists.
+                               RECT row = listRow(scoreboardLists[3], 1);
+                               EXPECT_EQ(driver_.pixel(row.left + 1, row.top + 1), 0x0038A8u);
+                               tapOk();
+                           }});
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(Dialogs, ResetItemZeroesTheSelectedRowInTheStoreAndOnScreen) {
+    storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    open(118, scoreboardDialogProc,
+         {[&] {
+              RECT row = listRow(scoreboardLists[0], 2);
+              driver_.tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+          },
+          [&] {
+              EXPECT_EQ(SendMessageW(scoreboardLists[3], LB_GETCURSEL, 0, 0), 2);
+              driver_.tap(control(dialog(), 1003));
+          },
+          [&] {
+              EXPECT_EQ(listText(scoreboardLists[1], 2), u"0");
+              EXPECT_EQ(listText(scoreboardLists[2], 2), u"0");
+              EXPECT_EQ(listText(scoreboardLists[3], 2), u"0");
+              EXPECT_EQ(listText(scoreboardLists[1], 1), u"4");
+              EXPECT_EQ(SendMessageW(scoreboardLists[0], LB_GETCURSEL, 0, 0), 2);
+              tapOk();
+          }});
+    std::array<WORD, 15> expected{1, 2, 3, 4, 5, 6, 0, 0, 0, 10, 11, 12, 13, 14, 15};
+    EXPECT_EQ(storedScores(), expected);
+}
+
+TEST_F(Dialogs, ResetItemWithNothingSelectedSaysSoAndWritesNothing) {
+    storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    bool boxSeen = false;
+    open(118, scoreboardDialogProc,
+         {[&] {
+              for (HWND list : scoreboardLists) {
+                  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+              }
+              driver_.tap(control(dialog(), 1003));
+          },
+          [&] {
+              // The message box runs its own loop over the scoreboard.
+              HWND box = platform::activeModalDialog();
+              ASSERT_NE(box, nullptr);
+              WCHAR caption[32] = {};
+              GetWindowTextW(box, caption, 32);
+              EXPECT_EQ(std::u16string(caption), u"Reset Error!");
+              bool textFound = false;
+              for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                  WCHAR text[64] = {};
+                  GetWindowTextW(child, text, 64);
+                  textFound = textFound || std::u16string(text) == u"Please make your selection first.";
+              }
+              EXPECT_TRUE(textFound);
+              RECT place;
+              GetWindowRect(box, &place);
+              EXPECT_EQ(place.left + place.right, platform::ScreenWidth) << "centred across the screen";
+              EXPECT_NEAR(place.top + place.bottom, platform::ScreenHeight, 1) << "and down";
+              driver_.save("messagebox-reset-error");
+              boxSeen = true;
+              driver_.tap(control(box, IDOK));
+          },
+          [&] {
+              EXPECT_TRUE(boxSeen);
+              EXPECT_EQ(listText(scoreboardLists[1], 2), u"7");
+              tapOk();
+          }});
+    std::array<WORD, 15> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    EXPECT_EQ(storedScores(), expected);
+}
+
+TEST_F(Dialogs, TheScoreboardWithoutARecordShowsWhatItLastHeld) {
+    // No record for the owner: the lists show the buffer, zeros the first time.
+    open(118, scoreboardDialogProc, {[&] {
+             EXPECT_EQ(listText(scoreboardLists[1], 0), u"0");
+             EXPECT_EQ(SendMessageW(scoreboardLists[0], LB_GETCURSEL, 0, 0), 0)
+                 << "row 0: the game record starts at Novice";
+             tapOk();
+         }});
+}
+
+TEST_F(Dialogs, TheTournamentQuestionIsCentredAndOkGivesADraw) {
+    INT_PTR result = open(125, tournamentQuitDialogProc, {[&] {
+                              HWND d = dialog();
+                              ASSERT_NE(d, nullptr);
+                              RECT own, parent;
+                              GetWindowRect(d, &own);
+                              GetClientRect(main_, &parent);
+                              EXPECT_EQ(own.left, (parent.right - (own.right - own.left)) / 2);
+                              EXPECT_EQ(own.top, (parent.bottom - (own.bottom - own.top)) / 2);
+                              EXPECT_TRUE(checked(d, 1040));
+                              EXPECT_FALSE(checked(d, 1039));
+                              driver_.save("dialog-tournament");
+                              tapOk();
+                          }});
+    EXPECT_EQ(result, 21);
+}
+
+TEST_F(Dialogs, GivingUpThenOkGivesTwentyTwoAndClosingGivesCancel) {
+    INT_PTR result = open(125, tournamentQuitDialogProc,
+                          {[&] { driver_.tap(control(dialog(), 1039, true)); },
+                           [&] {
+                               EXPECT_TRUE(checked(dialog(), 1039));
+                               EXPECT_FALSE(checked(dialog(), 1040));
+                               tapOk();
+                           }});
+    EXPECT_EQ(result, 22);
+    result = open(125, tournamentQuitDialogProc, {[&] { PostMessageW(dialog(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
+    for (UINT id : {103u, 122u}) {
+        INT_PTR result =
+            open(id, infoDialogProc,
+                 {[&] {
+                      HWND d = dialog();
+                      ASSERT_NE(d, nullptr);
+                      EXPECT_NE(GetWindowLongW(d, GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CAPTIONOKBTN), 0);
+                      RECT place;
+                      GetWindowRect(d, &place);
+                      EXPECT_EQ(place.top, 26);
+                      EXPECT_EQ(place.bottom, 294);
+                      driver_.save(id == 103 ? "dialog-about" : "dialog-help");
+                  },
+                  // The rule panels of Help take a tap and change nothing.
+                  [&] {
+                      if (id == 122) {
+                          driver_.tap(control(dialog(), 1036));
+                      }
+                  },
+                  [&] {
+                      if (id == 122) {
+                          EXPECT_FALSE(checked(dialog(), 1036));
+                      }
+                      tapOk();
+                  }});
+        EXPECT_EQ(result, IDOK) << id;
+    }
+}
+
+// Every control of every dialog lies on the screen inside its dialog, and every text control has
+// ink in it: nothing is drawn off screen or left blank.
+TEST_F(Dialogs, EveryDialogDrawsItsControlsInsideTheScreen) {
+    struct Case {
+        UINT id;
+        DLGPROC procedure;
+    };
+    for (Case c : {Case{103, infoDialogProc}, Case{122, infoDialogProc}, Case{117, optionsDialogProc},
+                   Case{118, scoreboardDialogProc}, Case{125, tournamentQuitDialogProc}}) {
+        open(c.id, c.procedure, {[&] {
+                 HWND d = dialog();
+                 ASSERT_NE(d, nullptr);
+                 RECT own;
+                 GetWindowRect(d, &own);
+                 for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                     RECT place;
+                     GetWindowRect(child, &place);
+                     EXPECT_GE(place.left, own.left) << c.id;
+                     EXPECT_GE(place.top, own.top) << c.id;
+                     EXPECT_LE(place.right, own.right) << c.id;
+                     EXPECT_LE(place.bottom, own.bottom) << c.id;
+                     EXPECT_LE(place.right, platform::ScreenWidth) << c.id;
+                     EXPECT_LE(place.bottom, platform::ScreenHeight - platform::MenuBarHeight) << c.id;
+                     if (GetWindowTextLengthW(child) > 0) {
+                         EXPECT_GT(inkIn(driver_, place), 10)
+                             << "control " << GetDlgCtrlID(child) << " of " << c.id;
+                     }
+                 }
+                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+             }});
+    }
+}
+
+} // namespace
