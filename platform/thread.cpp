@@ -2,6 +2,7 @@
 // share of the object, so a CloseHandle from another thread ends the wait with WAIT_FAILED.
 #include "platform/thread.h"
 
+#include "platform/database.h"
 #include "platform/wm_internal.h"
 
 #include <atomic>
@@ -170,6 +171,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    // Database handles share the call with the waitable objects.
+    if (platform::closeDatabaseHandle(handle)) {
+        return TRUE;
+    }
     std::shared_ptr<WaitObject> object;
     {
         std::lock_guard lock(state().mutex);

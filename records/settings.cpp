@@ -1,12 +1,12 @@
 #include "records/settings.h"
 
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/window.h"
 #include "shell/shell_state.h"
 
 namespace {
 
-constexpr UINT TB_ENABLEBUTTON = WM_USER + 1;
 constexpr WPARAM UndoCommand = 40009;
 constexpr WPARAM RedoCommand = 40010;
 constexpr WPARAM QuitTournamentCommand = 40034;
