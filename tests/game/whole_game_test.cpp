@@ -197,8 +197,8 @@ TEST(UndoRedo, ThreeComputerMovesUndoneToTheStartAndRedoneAgain) {
     EXPECT_TRUE(screen.scriptFinished());
 }
 
-// White plays the Novice chooser's own moves, against which Novice never finishes a game.
-std::pair<int, int> noviceWhite(int) {
+// The Novice chooser's move for the side to move; against itself it never finishes a game.
+std::pair<int, int> noviceMove(int) {
     syncAnalysisBoard();
     int from = -1;
     int to = -1;
@@ -213,7 +213,7 @@ TEST(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {
     ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
-    auto player = std::make_shared<WhitePlayer>(screen, noviceWhite, 60);
+    auto player = std::make_shared<WhitePlayer>(screen, noviceMove, 60);
     screen.then([player] { return (*player)(); }, 120000, "sixty moves");
     screen.thenWaitFor([] { return !game.thinking(); });
     screen.thenDo([&] {
@@ -242,7 +242,7 @@ TEST(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {
         EXPECT_EQ(game.computerPlays, 0);
         EXPECT_EQ(computerThread, nullptr);
     });
-    // Both sides walk; each move is two taps, checked on the screen after it lands.
+    // Each move is two taps, checked on the screen after it lands.
     bool tapped = false;
     std::int32_t mover = White;
     screen.then(
@@ -262,8 +262,8 @@ TEST(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {
             if (!statusShows(screen, game.sideToMove == White ? u"White's turn..." : u"Black's turn...")) {
                 return Step::Again;
             }
-            const auto moves = legalMoves();
-            const auto [from, to] = moves[static_cast<std::size_t>(7 * plies + 3) % moves.size()];
+            // White walks into defeat; Black's player takes the Novice chooser's advice.
+            const auto [from, to] = game.sideToMove == White ? walkerMove(plies / 2) : noviceMove(plies);
             ++plies;
             mover = game.sideToMove;
             screen.tapPoint(from);

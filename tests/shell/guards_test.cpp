@@ -140,6 +140,7 @@ TEST(Guards, PlayersTapInTheComputersTurnIsDroppedAndTheSourceShowsSelected) {
             if (selectedAt < 0 && selected >= 0 && board[selected].state == Black) {
                 selectedAt = screen.now();
                 source = selected;
+                EXPECT_EQ(game.computerMoveCount, 1); // the move being chosen is already counted
             }
             if (selectedAt >= 0 && game.sideToMove == Black && showsRing(screen, source)) {
                 ringSeen = true;
