@@ -6,10 +6,11 @@
 
 namespace platform::gdi {
 
-Painter::Painter(Dc& d) : dc(d), s(*d.target) {}
+Painter::Painter(Dc& d) : dc(d), s(*d.target), limit{0, 0, s.width, s.height} {}
 
 bool Painter::visible(int x, int y) const {
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
+    if (x < limit.left || y < limit.top || x >= limit.right || y >= limit.bottom || x < 0 || y < 0 ||
+        x >= s.width || y >= s.height) {
         return false;
     }
     if (dc.clipAll) {
@@ -51,7 +52,7 @@ void Painter::blend(int x, int y, std::uint32_t pixel, int alpha) {
 
 std::vector<RECT> Painter::pieces(RECT r) const {
     std::vector<RECT> out;
-    r = intersect(r, RECT{0, 0, s.width, s.height});
+    r = intersect(intersect(r, RECT{0, 0, s.width, s.height}), limit);
     if (empty(r)) {
         return out;
     }

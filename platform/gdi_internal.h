@@ -124,6 +124,7 @@ struct Painter {
 
     Dc& dc;
     Surface& s;
+    RECT limit; // a further bound in target coordinates (text clipped to its rectangle)
 };
 
 RECT intersect(const RECT& a, const RECT& b);
