@@ -332,10 +332,14 @@ BOOL DrawIconEx(HDC handle, int x, int y, HICON iconHandle, int width, int heigh
             toPixel(brush->color));
     }
     // Averaging over each destination pixel's share of the image keeps a reduced icon smooth.
-    for (int j = 0; j < height; ++j) {
+    int firstRow = std::max(0, -(y + dc->origin.y));
+    int lastRow = std::min(height, painter.s.height - (y + dc->origin.y));
+    int firstColumn = std::max(0, -(x + dc->origin.x));
+    int lastColumn = std::min(width, painter.s.width - (x + dc->origin.x));
+    for (int j = firstRow; j < lastRow; ++j) {
         int y0 = j * image->height / height;
         int y1 = std::max(y0 + 1, (j + 1) * image->height / height);
-        for (int i = 0; i < width; ++i) {
+        for (int i = firstColumn; i < lastColumn; ++i) {
             int x0 = i * image->width / width;
             int x1 = std::max(x0 + 1, (i + 1) * image->width / width);
             std::uint32_t r = 0, g = 0, b = 0, opaque = 0, total = 0;

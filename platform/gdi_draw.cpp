@@ -178,13 +178,23 @@ bool copy(Dc& dst, int x, int y, int width, int height, const Source& source, in
         return false;
     }
     const platform::Surface& from = *source.surface;
-    // Read before writing: the source may be the destination itself.
-    std::vector<std::uint32_t> block(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    Painter painter(dst);
+    RECT area = toTarget(dst, RECT{x, y, x + width, y + height});
+    // Only the part that can land on the target is read, and read before anything is written:
+    // the source may be the destination itself.
+    RECT seen = intersect(area, painter.limit);
+    if (empty(seen)) {
+        return true;
+    }
+    long seenWidth = seen.right - seen.left;
+    std::vector<std::uint32_t> block(static_cast<std::size_t>(seenWidth) * (seen.bottom - seen.top));
     std::vector<bool> present(block.size());
-    for (int j = 0; j < height; ++j) {
-        long sy = srcY + static_cast<long>(j) * srcHeight / height + source.origin.y;
-        for (int i = 0; i < width; ++i) {
-            long sx = srcX + static_cast<long>(i) * srcWidth / width + source.origin.x;
+    for (LONG ty = seen.top; ty < seen.bottom; ++ty) {
+        long j = ty - area.top;
+        long long sy = srcY + static_cast<long long>(j) * srcHeight / height + source.origin.y;
+        for (LONG tx = seen.left; tx < seen.right; ++tx) {
+            long i = tx - area.left;
+            long long sx = srcX + static_cast<long long>(i) * srcWidth / width + source.origin.x;
             if (sx < 0 || sy < 0 || sx >= from.width || sy >= from.height) {
                 continue;
             }
@@ -192,17 +202,15 @@ bool copy(Dc& dst, int x, int y, int width, int height, const Source& source, in
             if (keyed && p == key) {
                 continue;
             }
-            std::size_t k = static_cast<std::size_t>(j) * width + i;
+            std::size_t k = static_cast<std::size_t>(ty - seen.top) * seenWidth + (tx - seen.left);
             block[k] = p;
             present[k] = true;
         }
     }
-    Painter painter(dst);
-    RECT area = toTarget(dst, RECT{x, y, x + width, y + height});
-    for (const RECT& p : painter.pieces(area)) {
+    for (const RECT& p : painter.pieces(seen)) {
         for (LONG ty = p.top; ty < p.bottom; ++ty) {
             for (LONG tx = p.left; tx < p.right; ++tx) {
-                std::size_t k = static_cast<std::size_t>(ty - area.top) * width + (tx - area.left);
+                std::size_t k = static_cast<std::size_t>(ty - seen.top) * seenWidth + (tx - seen.left);
                 if (present[k]) {
                     painter.s.pixels[static_cast<std::size_t>(ty) * painter.s.width + tx] = block[k];
                 }
@@ -279,8 +287,11 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
     bool filled = brush != nullptr && !brush->hollow;
     std::uint32_t fillPixel = filled ? toPixel(brush->color) : 0;
     std::uint32_t penPixel = outlined ? toPixel(pen->color) : 0;
-    for (int j = box.top; j < box.bottom; ++j) {
-        for (int i = box.left; i < box.right; ++i) {
+    // Only rows and columns that can reach the target are looked at.
+    RECT seen = intersect(box, RECT{-dc->origin.x, -dc->origin.y, painter.s.width - dc->origin.x,
+                                    painter.s.height - dc->origin.y});
+    for (int j = seen.top; j < seen.bottom; ++j) {
+        for (int i = seen.left; i < seen.right; ++i) {
             if (!inside(i, j, 0)) {
                 continue;
             }

@@ -313,12 +313,12 @@ bool inPolygon(double x, double y, const std::vector<Vec>& poly) {
 Image menuButtons() {
     Image image(64, 16, MenuFace);
     std::vector<Vec> right = {{2, 6.5}, {8.5, 6.5}, {8.5, 2.5}, {14, 8}, {8.5, 13.5}, {8.5, 9.5}, {2, 9.5}};
-    std::vector<Vec> left;
-    for (Vec v : right) {
-        left.push_back({16 - v.x, v.y});
-    }
     paint(image, 0, 0, 16, Ink, [&](double x, double y) { return inPolygon(x, y, right); });
-    paint(image, 16, 0, 16, Ink, [&](double x, double y) { return inPolygon(x, y, left); });
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            image.at(16 + x, y) = image.at(15 - x, y); // the left arrow: the right one mirrored
+        }
+    }
     paint(image, 32, 0, 16, Ink, [](double x, double y) {
         Curve a{{3.5, 3.5}, {12.5, 12.5}};
         Curve b{{12.5, 3.5}, {3.5, 12.5}};
