@@ -50,6 +50,9 @@ class TemporaryStore {
         char pattern[] = "/tmp/quintarole-game-XXXXXX";
         directory_ = mkdtemp(pattern);
         platform::setStoreDirectory(directory_);
+        // A runtime folder of its own, so that tests running side by side never take each
+        // other's main window for a running copy.
+        setenv("XDG_RUNTIME_DIR", directory_.c_str(), 1);
     }
     ~TemporaryStore() {
         platform::closeStore();
@@ -144,7 +147,7 @@ class ScriptedPresenter : public platform::Presenter {
         }
         return n;
     }
-    platform::HeadlessPresenter& inner() { return inner_; }
+    platform::headless::HeadlessPresenter& inner() { return inner_; }
 
     // Presenter.
     void present(const platform::Frame& frame) override {
@@ -233,7 +236,7 @@ class ScriptedPresenter : public platform::Presenter {
         return "wave";
     }
 
-    platform::HeadlessPresenter inner_;
+    platform::headless::HeadlessPresenter inner_;
     Clock::time_point start_;
     std::deque<ScriptStep> script_;
     std::deque<platform::InputEvent> pending_;
@@ -246,83 +249,14 @@ class ScriptedPresenter : public platform::Presenter {
     bool running_ = false;
 };
 
-// Writes 0x00RRGGBB pixels as a PNG file (stored deflate blocks), for a look at a frame.
-inline bool savePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-                    int height) {
-    std::vector<std::uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-            raw.push_back(static_cast<std::uint8_t>(p >> 16));
-            raw.push_back(static_cast<std::uint8_t>(p >> 8));
-            raw.push_back(static_cast<std::uint8_t>(p));
-        }
-    }
-    std::vector<std::uint8_t> zlib = {0x78, 0x01};
-    for (std::size_t at = 0; at < raw.size() || at == 0;) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        zlib.push_back(at + n == raw.size() ? 1 : 0);
-        zlib.push_back(static_cast<std::uint8_t>(n));
-        zlib.push_back(static_cast<std::uint8_t>(n >> 8));
-        zlib.push_back(static_cast<std::uint8_t>(~n));
-        zlib.push_back(static_cast<std::uint8_t>(~n >> 8));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                    raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-        if (n == 0) {
-            break;
-        }
-    }
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (std::uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    const std::uint32_t adler = (b << 16) | a;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        zlib.push_back(static_cast<std::uint8_t>(adler >> shift));
-    }
-    std::ofstream out(path, std::ios::binary);
-    auto put32 = [&out](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out.put(static_cast<char>(v >> shift));
-        }
-    };
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        put32(static_cast<std::uint32_t>(data.size()));
-        std::vector<std::uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (std::uint8_t byte : body) {
-            crc ^= byte;
-            for (int k = 0; k < 8; ++k) {
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-            }
-        }
-        put32(~crc);
-    };
-    out.write("\x89PNG\r\n\x1a\n", 8);
-    std::vector<std::uint8_t> header;
-    for (std::uint32_t v : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            header.push_back(static_cast<std::uint8_t>(v >> shift));
-        }
-    }
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk("IHDR", header);
-    chunk("IDAT", zlib);
-    chunk("IEND", {});
-    return static_cast<bool>(out);
-}
-
 inline void saveFrame(const ScriptedPresenter& screen, const std::string& name) {
     const std::string folder = std::string(QUINTAROLE_BINARY_DIR) + "/frames";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(
-        savePng(folder + "/" + name + ".png", screen.frame(), platform::ScreenWidth, platform::ScreenHeight));
+    const std::vector<unsigned char> png =
+        platform::headless::encodePng(screen.frame().data(), platform::ScreenWidth, platform::ScreenHeight);
+    std::ofstream out(folder + "/" + name + ".png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_TRUE(static_cast<bool>(out));
 }
 
 inline HWND mainWindow() {
@@ -519,9 +453,21 @@ inline Shows showsAt(const ScriptedPresenter& screen, int point) {
     return Shows::Nothing;
 }
 
-// The ring of a selected stone: white between radius 9 and 11.
+// The ring of a selected stone: a white band just outside the stone's outline, inside the ring's
+// own. Distances are taken from the middle of the 22 x 22 square the ellipses fill.
 inline bool showsRing(const ScriptedPresenter& screen, int point) {
-    return countOnCircle(screen, point, 10, 0xFFFFFF) >= 12;
+    int white = 0;
+    for (int dy = -12; dy <= 12; ++dy) {
+        for (int dx = -12; dx <= 12; ++dx) {
+            const double d = std::hypot(dx + 0.5, dy + 0.5);
+            const int y = board[point].y + dy;
+            if (d < 9.0 || d > 10.0 || y + platform::NavigationBarHeight < 0) {
+                continue;
+            }
+            white += screen.clientPixel(board[point].x + dx, y) == 0xFFFFFF;
+        }
+    }
+    return white >= 24;
 }
 
 inline Shows expectedShow(int point) {
