@@ -71,6 +71,7 @@ TEST_P(GameAgainstTheComputer, RunsToTheEndWithTextSoundAndHistory) {
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(screen.scriptFinished());
     EXPECT_GT(player->moves(), 3);
+    RecordProperty("longest_computer_turn_ms", std::to_string(player->longestTurnMs()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameAgainstTheComputer,

@@ -393,9 +393,16 @@ class WhitePlayer {
                 return Step::Again;
             }
             waitingForMove_ = false;
+            if (moves_ == maxMoves_) {
+                return Step::Done; // the last move has landed
+            }
         }
         if (game.thinking() || game.status != InPlay || game.sideToMove != White) {
             return Step::Again;
+        }
+        if (movedAt_ >= 0) {
+            longestTurnMs_ = std::max(longestTurnMs_, screen_.now() - movedAt_);
+            movedAt_ = -1;
         }
         if (moves_ == maxMoves_) {
             return Step::Done;
@@ -408,9 +415,12 @@ class WhitePlayer {
         screen_.tapPoint(from);
         screen_.tapPoint(to);
         waitingForMove_ = true;
+        movedAt_ = screen_.now();
         return Step::Again;
     }
     int moves() const { return moves_; }
+    // The longest wait from White's move to White's next turn: the computer's turn as seen.
+    double longestTurnMs() const { return longestTurnMs_; }
 
   private:
     ScriptedPresenter& screen_;
@@ -418,6 +428,8 @@ class WhitePlayer {
     int maxMoves_;
     int moves_ = 0;
     bool waitingForMove_ = false;
+    double movedAt_ = -1;
+    double longestTurnMs_ = 0;
 };
 
 // Runs the program until its window closes; returns WinMain's exit code.

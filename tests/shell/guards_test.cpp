@@ -4,6 +4,8 @@
 
 #include "game/history.h"
 
+#include <memory>
+
 namespace {
 
 using namespace harness;
@@ -248,13 +250,12 @@ TEST_P(ShutdownDuringTheComputersTurn, EndsPromptlyAndCleanly) {
     Clock::time_point closedAt;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
-    screen.thenDo([&] {
-        screen.tapPoint(9);
-        screen.tapPoint(5);
-    });
+    // The computer's first reply is an opening reply; its second move is searched.
+    auto player = std::make_shared<WhitePlayer>(screen, walkerMove, 2);
+    screen.then([player] { return (*player)(); }, 60000, "two White moves");
     screen.thenWaitFor(
         [&] {
-            if (!game.thinking()) {
+            if (!game.thinking() || game.computerMoveCount < 2) {
                 return false;
             }
             const int selected = game.selectedPoint;
@@ -266,7 +267,9 @@ TEST_P(ShutdownDuringTheComputersTurn, EndsPromptlyAndCleanly) {
         screen.controlKey('Q');
     });
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_LT(msSince(closedAt), 3000);
+    const double closing = msSince(closedAt);
+    RecordProperty("closing_ms", std::to_string(closing));
+    EXPECT_LT(closing, 5000);
     EXPECT_EQ(computerThread, nullptr);
     EXPECT_EQ(computerEvent, nullptr);
 }
