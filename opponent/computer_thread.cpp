@@ -1,4 +1,138 @@
 #include "opponent/computer_thread.h"
 
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/history.h"
+#include "opponent/analysis_board.h"
+#include "opponent/novice.h"
+#include "opponent/search.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+#include <atomic>
+
 HANDLE computerThread = nullptr;
 HANDLE computerEvent = nullptr;
+DWORD computerTapPause = 500;
+
+namespace {
+
+// How long the end of the program waits for the worker. A search stops within a few nodes of
+// being asked to; the bound only covers a worker stuck in something that cannot be interrupted.
+constexpr DWORD StopTimeoutMs = 5000;
+
+std::atomic<bool> stopRequested{false};
+
+LPARAM tapAt(int point) {
+    return MAKELPARAM(static_cast<WORD>(board[point].x), static_cast<WORD>(board[point].y));
+}
+
+bool isLinked(int from, int to) {
+    for (int link : board[from].links) {
+        if (link == to) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The chooser's answer is played only when it is a move of Black on the live board; a chooser
+// cut short by the end of the program delivers none.
+bool isBlackMove(int from, int to) {
+    return from >= 0 && from < PointCount && to >= 0 && to < PointCount && board[from].state == Black &&
+           board[to].state == Empty && isLinked(from, to);
+}
+
+// Any legal move of Black, should a chooser ever deliver none in play. Black always has one
+// when woken: every Black group that survived White's move touches an Empty point.
+bool firstBlackMove(int& from, int& to) {
+    for (int p = 0; p < PointCount; ++p) {
+        if (board[p].state != Black) {
+            continue;
+        }
+        for (int link : board[p].links) {
+            if (link >= 0 && board[link].state == Empty) {
+                from = p;
+                to = link;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool computerStopRequested() {
+    return stopRequested.load(std::memory_order_acquire);
+}
+
+void startComputerThread(HWND window) {
+    if (computerThread != nullptr) {
+        return;
+    }
+    computerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD threadId = 0;
+    computerThread = CreateThread(nullptr, 0, computerThreadMain, window, 0, &threadId);
+    if (computerThread == nullptr) {
+        // The next new game creates a fresh event together with its next try.
+        CloseHandle(computerEvent);
+        computerEvent = nullptr;
+        MessageBoxW(window, u"Unable to create Quintarole AI thread.", u"Error", MB_OK);
+    }
+}
+
+DWORD computerThreadMain(LPVOID parameter) {
+    HWND window = static_cast<HWND>(parameter);
+    // The worker keeps its own copy: the window thread wrote the handle before creating the thread
+    // and may clear the shared one at the end while this thread still holds it.
+    HANDLE event = computerEvent;
+    for (;;) {
+        if (WaitForSingleObject(event, INFINITE) != WAIT_OBJECT_0 || computerStopRequested()) {
+            break;
+        }
+        syncAnalysisBoard();
+        ++game.computerMoveCount;
+        int from = -1;
+        int to = -1;
+        if (game.opponentLevel < 2) {
+            chooseNoviceMove(from, to);
+        } else {
+            chooseSearchMove(from, to);
+        }
+        if (computerStopRequested()) {
+            break;
+        }
+        const bool moving = isBlackMove(from, to) || firstBlackMove(from, to);
+        if (moving) {
+            SendMessageW(window, WM_LBUTTONDOWN, ComputerTapMarker, tapAt(from));
+            // The pause between the taps waits on the event rather than sleeping, so that the end
+            // of the program, which signals it, does not sit out the half second.
+            const DWORD paused = WaitForSingleObject(event, computerTapPause);
+            if (paused == WAIT_FAILED || computerStopRequested()) {
+                break;
+            }
+            SendMessageW(window, WM_LBUTTONDOWN, ComputerTapMarker, tapAt(to));
+            game.lastComputerFrom = from;
+            game.lastComputerTo = to;
+        }
+        ResetEvent(event);
+        if (moving) {
+            recordPosition(false);
+        }
+        game.setThinking(false);
+    }
+    return 0;
+}
+
+void stopComputerThread() {
+    stopRequested.store(true, std::memory_order_release);
+    if (computerThread != nullptr) {
+        SetEvent(computerEvent);
+        WaitForSingleObject(computerThread, StopTimeoutMs);
+    }
+    CloseHandle(computerThread);
+    CloseHandle(computerEvent);
+    computerThread = nullptr;
+    computerEvent = nullptr;
+}

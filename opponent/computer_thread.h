@@ -6,5 +6,17 @@
 extern HANDLE computerThread;
 extern HANDLE computerEvent;
 
+// How long the source stone shows selected between the computer's two taps: 500 ms. Long test
+// games shorten it.
+extern DWORD computerTapPause;
+
+// Creates the worker and its wake-up event on the first call; later calls do nothing.
 void startComputerThread(HWND window);
 DWORD computerThreadMain(LPVOID window);
+
+// Brings the worker down for the end of the program: it leaves its loop at the next step (a
+// search in progress is cut short), the window thread waits for it, and both handles are closed.
+// Safe to call when no worker was ever created.
+void stopComputerThread();
+// True once stopComputerThread has begun; the window then drops whatever the worker still sends.
+bool computerStopRequested();

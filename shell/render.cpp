@@ -1,11 +1,107 @@
 #include "shell/render.h"
 
 #include "game/board.h"
+#include "game/game_control.h"
+#include "game/game_record.h"
+#include "platform/crt.h"
+#include "platform/gdi.h"
 #include "platform/window.h"
+#include "shell/shell_state.h"
 
 HBITMAP backBuffer = nullptr;
 
+namespace {
+
+constexpr int PictureWidth = 240;
+constexpr int PictureHeight = 288;
+constexpr int BoardPicture = 105;
+constexpr COLORREF TransparentColour = RGB(0, 0, 255); // occurs nowhere in the picture
+constexpr int StoneRadius = 9;
+constexpr int SelectionRadius = 11;
+constexpr int PointSquareHalf = 11;
+
+void copyPicture(HDC destination, HBITMAP picture) {
+    TransparentImage(destination, 0, 0, PictureWidth, PictureHeight, picture, 0, 0, PictureWidth,
+                     PictureHeight, TransparentColour);
+}
+
+void drawStatusText(HDC dc) {
+    WCHAR text[32]; // the longest text, "Game Over and Nobody Wins.", has 26 characters
+    RECT rect = statusRect;
+    switch (game.status) {
+    case NoGame:
+        DrawTextW(dc, u"Please start a new game", 23, &rect, DT_CENTER);
+        break;
+    case InPlay:
+        wsprintfW(text, u"%s's turn...", game.sideToMove == White ? u"White" : u"Black");
+        DrawTextW(dc, text, -1, &rect, DT_CENTER);
+        break;
+    case GameOverShown:
+        wsprintfW(text, u"Game Over and %s Wins.",
+                  game.drawAgreed ? u"Nobody" : (game.winner == White ? u"White" : u"Black"));
+        DrawTextW(dc, text, -1, &rect, DT_CENTER);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void invalidatePoint(HWND window, int point) {
-    const RECT square = {board[point].x - 11, board[point].y - 11, board[point].x + 11, board[point].y + 11};
+    const RECT square = {board[point].x - PointSquareHalf, board[point].y - PointSquareHalf,
+                         board[point].x + PointSquareHalf, board[point].y + PointSquareHalf};
     InvalidateRect(window, &square, FALSE);
+}
+
+void drawCircle(HDC dc, int x, int y, int radius) {
+    Ellipse(dc, x - radius, y - radius, x + radius, y + radius);
+}
+
+void drawStones(HDC dc) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    for (const BoardPoint& point : board) {
+        if (point.state == Black) {
+            drawCircle(dc, point.x, point.y, StoneRadius);
+        }
+    }
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    for (const BoardPoint& point : board) {
+        if (point.state == White) {
+            drawCircle(dc, point.x, point.y, StoneRadius);
+        }
+    }
+}
+
+void prepareBackBuffer(HWND window) {
+    HDC windowDC = GetDC(window);
+    if (backBuffer == nullptr) {
+        backBuffer = CreateCompatibleBitmap(windowDC, PictureWidth, PictureHeight);
+    }
+    HBITMAP picture = LoadBitmapW(appInstance, MAKEINTRESOURCEW(BoardPicture));
+    HDC memoryDC = CreateCompatibleDC(nullptr);
+    SelectObject(memoryDC, backBuffer);
+    copyPicture(memoryDC, picture);
+    copyPicture(windowDC, backBuffer);
+    DeleteObject(picture);
+    DeleteDC(memoryDC);
+    ReleaseDC(window, windowDC);
+}
+
+void paintBoard(HWND window) {
+    PAINTSTRUCT paint = {};
+    HDC dc = BeginPaint(window, &paint);
+    copyPicture(dc, backBuffer);
+    const int selected = game.selectedPoint;
+    if (selected >= 0 && board[selected].state != Empty) {
+        drawCircle(dc, board[selected].x, board[selected].y, SelectionRadius);
+    }
+    drawStones(dc);
+    SetBkColor(dc, RGB(0, 253, 0));
+    SetTextColor(dc, RGB(0, 0, 0));
+    if (game.status == GameOverPending) {
+        gameOverStep();
+    }
+    drawStatusText(dc);
+    EndPaint(window, &paint);
 }

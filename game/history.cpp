@@ -1,0 +1,106 @@
+#include "game/history.h"
+
+#include "game/game_record.h"
+#include "platform/window.h"
+#include "shell/render.h"
+
+HistoryRing history = {};
+
+namespace {
+
+// Copies a stored position onto the live board, repainting only the points that change.
+void restorePosition(HWND window, const std::int32_t (&position)[PointCount]) {
+    for (int p = 0; p < PointCount; ++p) {
+        if (board[p].state != position[p]) {
+            board[p].state = position[p];
+            invalidatePoint(window, p);
+        }
+    }
+}
+
+void clearSelection(HWND window) {
+    if (game.selectedPoint >= 0) {
+        invalidatePoint(window, game.selectedPoint);
+    }
+    game.selectedPoint = -1;
+}
+
+} // namespace
+
+void recordPosition(bool reset) {
+    if (reset) {
+        history.undoCount = 0;
+        history.historyIndex = 0;
+    } else {
+        if (history.undoCount < MaxUndoSteps) {
+            ++history.undoCount;
+        }
+        history.historyIndex = (history.historyIndex + 1) % HistorySlots;
+    }
+    for (int p = 0; p < PointCount; ++p) {
+        history.positions[history.historyIndex][p] = board[p].state;
+    }
+    history.redoCount = 0;
+}
+
+bool undoMove(HWND window) {
+    if (history.undoCount <= 0) {
+        return false;
+    }
+    game.sideToMove = White;
+    game.status = InPlay;
+    InvalidateRect(window, &statusRect, FALSE);
+    history.historyIndex = history.historyIndex == 0 ? HistorySlots - 1 : history.historyIndex - 1;
+    restorePosition(window, history.positions[history.historyIndex]);
+    --history.undoCount;
+    ++history.redoCount;
+    --game.computerMoveCount;
+    game.drawAgreed = 0;
+    clearSelection(window);
+    game.lastComputerFrom = -1;
+    game.lastComputerTo = -1;
+    return true;
+}
+
+bool redoMove(HWND window) {
+    if (history.redoCount <= 0) {
+        return false;
+    }
+    ++history.undoCount;
+    --history.redoCount;
+    ++game.computerMoveCount;
+    if (game.drawAgreed) {
+        InvalidateRect(window, &statusRect, FALSE);
+        game.drawAgreed = 0;
+        game.status = InPlay;
+        game.winner = 3;
+    }
+    history.historyIndex = (history.historyIndex + 1) % HistorySlots;
+    restorePosition(window, history.positions[history.historyIndex]);
+    int whiteStones = 0;
+    int blackStones = 0;
+    for (const BoardPoint& point : board) {
+        whiteStones += point.state == White;
+        blackStones += point.state == Black;
+    }
+    clearSelection(window);
+    game.lastComputerFrom = -1;
+    game.lastComputerTo = -1;
+    game.sideToMove = White;
+    if (whiteStones < 3 || blackStones < 3) {
+        game.status = GameOverPending;
+        game.winner = whiteStones >= 3 ? White : Black;
+        InvalidateRect(window, &statusRect, FALSE);
+    }
+    return true;
+}
+
+bool positionDiffersFromHistory() {
+    const std::int32_t(&stored)[PointCount] = history.positions[history.historyIndex];
+    for (int p = 0; p < PointCount; ++p) {
+        if (board[p].state != stored[p]) {
+            return true;
+        }
+    }
+    return false;
+}
