@@ -83,6 +83,32 @@ int drawLabel(HDC dc, HFONT font, const std::u16string& text, RECT rect, UINT fo
     return height;
 }
 
+int drawFittedLabel(HDC dc, HFONT font, const std::u16string& text, RECT rect, UINT format, COLORREF colour) {
+    constexpr int SmallestCell = 8;
+    const int room = rect.right - rect.left;
+    if (textWidth(font, text) <= room) {
+        return drawLabel(dc, font, text, rect, format, colour);
+    }
+    LOGFONTW face{};
+    if (GetObjectW(font != nullptr ? font : GetStockObject(SYSTEM_FONT), sizeof face, &face) == 0) {
+        return drawLabel(dc, font, text, rect, format, colour);
+    }
+    for (int cell = fontHeight(font) - 1; cell >= SmallestCell; --cell) {
+        face.lfHeight = cell;
+        HFONT smaller = CreateFontIndirectW(&face);
+        if (smaller == nullptr) {
+            break;
+        }
+        if (textWidth(smaller, text) <= room) {
+            const int height = drawLabel(dc, smaller, text, rect, format, colour);
+            DeleteObject(smaller);
+            return height;
+        }
+        DeleteObject(smaller);
+    }
+    return drawLabel(dc, font, text, rect, format, colour);
+}
+
 int fontHeight(HFONT font) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));

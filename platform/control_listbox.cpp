@@ -147,7 +147,7 @@ void paintList(HWND window) {
         RECT text{row.left + 2, row.top, row.right - 1, row.bottom};
         COLORREF ink = selected ? platform::ControlHighlightText
                                 : (enabled ? platform::ControlText : platform::ControlGreyText);
-        platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
+        platform::drawFittedLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
                             DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
     if (scrolling) {

@@ -239,6 +239,19 @@ TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheR
                                EXPECT_EQ(listText(scoreboardLists[1], 4), u"65535");
                                EXPECT_EQ(listText(scoreboardLists[3], 4), u"15");
                                driver_.save("dialog-scoreboard");
+                               // The five digits show whole in the narrow column: their ink ends
+                               // short of the edge where the row's text is cut.
+                               const RECT counter = listRow(scoreboardLists[1], 4);
+                               int rightmostInk = -1;
+                               for (int x = counter.left; x < counter.right; ++x) {
+                                   for (int y = counter.top; y < counter.bottom; ++y) {
+                                       if ((driver_.pixel(x, y) & 0xFF) < 0x80) {
+                                           rightmostInk = x;
+                                       }
+                                   }
+                               }
+                               EXPECT_GT(rightmostInk, counter.left + 10);
+                               EXPECT_LT(rightmostInk, counter.right - 2);
                                RECT row = listRow(scoreboardLists[2], 1); // a loss count of Amateur
                                driver_.tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
                            },
