@@ -235,7 +235,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr,
-                     "quintarole: no sound system (%s).\n"
+                     "quintarole: no audio device (%s).\n"
                      "To play without sound: SDL_AUDIODRIVER=dummy quintarole\n",
                      SDL_GetError());
         return nullptr;
@@ -288,8 +288,16 @@ SdlPresenter::~SdlPresenter() {
 
 bool SdlPresenter::openWindow() {
     // Hidden until the first frame: a second copy of the program only hands over to the first.
-    window_ = SDL_CreateWindow("Quintarole", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               geometry_.windowWidth(), geometry_.windowHeight(), SDL_WINDOW_HIDDEN);
+    // Centred, but with its top-left corner on the desktop when it is larger than the desktop.
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        x = usable.x + std::max(0, (usable.w - geometry_.windowWidth()) / 2);
+        y = usable.y + std::max(0, (usable.h - geometry_.windowHeight()) / 2);
+    }
+    window_ = SDL_CreateWindow("Quintarole", x, y, geometry_.windowWidth(), geometry_.windowHeight(),
+                               SDL_WINDOW_HIDDEN);
     return window_ != nullptr;
 }
 
