@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -25,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = platform::InputEvent::Kind;
+
+std::string runtimeFolder;
 
 platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control) {
     platform::InputEvent event;
@@ -137,6 +142,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
                 if (++closeAttempts_ > MaxCloseAttempts) {
                     std::fprintf(stderr, "quintarole: the program did not end at the end of its input\n");
                     std::fflush(stdout);
+                    std::error_code ignored;
+                    std::filesystem::remove_all(runtimeFolder, ignored);
                     std::_Exit(1);
                 }
                 pending_.push_back(platform::InputEvent{.kind = Kind::Close});
@@ -289,10 +296,24 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
 } // namespace
 
 int runScripted(int orientation) {
+    // A scripted run is a device of its own: it must not hand its script over to a copy that a
+    // player runs on the desktop, nor take calls from one, so it finds other copies in a runtime
+    // folder of its own.
+    std::error_code error;
+    runtimeFolder = (std::filesystem::temp_directory_path(error) / "quintarole-headless-XXXXXX").string();
+    if (error || mkdtemp(runtimeFolder.data()) == nullptr) {
+        std::fprintf(stderr, "quintarole: cannot make a private runtime folder %s: %s\n",
+                     runtimeFolder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+
     // Lives to the end of the process: a worker still running may wake it until then.
     static ScriptedPresenter presenter(orientation);
     platform::setPresenter(&presenter);
-    return WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
+    const int status = WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
+    std::filesystem::remove_all(runtimeFolder, error);
+    return status;
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -350,6 +351,30 @@ TEST(Headless, ScriptErrorsAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\xF0\0\0\x01\x40", 8));
 }
 
+TEST(Headless, AScriptedGameHearsItsMovesAndKeys) {
+    TempDir store;
+    TempDir runtime;
+    TempDir shots;
+    const std::string board = shots.path() + "/board.png";
+    const std::string about = shots.path() + "/about.png";
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "tap 25 307\ntap 35 254\nidle\nsounds\n"  // New Game: any sound stops
+            "tap 120 81\ntap 120 111\nidle\nsounds\n" // White's move and the computer's
+            "tap 120 307\nidle\nsounds\n"             // Undo
+            "tap 152 307\nidle\nsounds\n"             // Redo
+            "shot " +
+                board + "\nkey ctrl+a\nidle\nshot " + about + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "stop\nbeep 0x0\nbeep 0x0\nbeep 0x10\nbeep 0x20\n");
+    // Ctrl+A opened About over the board.
+    const std::optional<Image> before = readPng(board);
+    const std::optional<Image> after = readPng(about);
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(before->pixels, after->pixels);
+}
+
 TEST(Headless, TheEndOfTheInputClosesTheProgram) {
     TempDir store;
     TempDir runtime;
@@ -459,6 +484,31 @@ TEST_F(Desktop, ALandscapeStartAsksInATurnedWindowAndTurnsUpright) {
     EXPECT_EQ(settleOn(*window, View{2, 0, 0, ScreenRows}, frames[1], where), 0) << where;
 
     quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->err();
+}
+
+TEST_F(Desktop, AHeadlessRunBesideTheDesktopCopyRunsItsOwnScript) {
+    std::unique_ptr<Child> desktop = start();
+    ASSERT_TRUE(findWindow()) << desktop->err();
+
+    // Same user, same runtime folder: a desktop start would hand over, a scripted run does not.
+    TempDir store;
+    const std::string shot = shots_.path() + "/own.png";
+    const Result result = run({Binary, "--headless", "--store", store.path()},
+                              headlessEnvironment(runtime_.path()), "idle\nshot " + shot + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(shot).substr(0, 4), "\x89PNG");
+    EXPECT_TRUE(desktop->running());
+}
+
+TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {
+    std::unique_ptr<Child> program = start();
+    ASSERT_TRUE(findWindow()) << program->err();
+    // The session's request to end a program arrives as the window's close does.
+    program->signal(SIGTERM);
     const std::optional<int> status = program->wait(15000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program->err();

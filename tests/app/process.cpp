@@ -188,6 +188,12 @@ bool Child::running() {
     return true;
 }
 
+void Child::signal(int number) {
+    if (running()) {
+        kill(pid_, number);
+    }
+}
+
 std::optional<int> Child::wait(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (running()) {

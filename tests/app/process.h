@@ -33,6 +33,7 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     bool running();
+    void signal(int number);
     // Waits for the end; nullopt when it is still running after timeoutMs (it is then killed).
     std::optional<int> wait(int timeoutMs);
     std::string err() const;
