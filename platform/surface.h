@@ -24,8 +24,9 @@ struct Surface {
 // A device context onto a surface, made by the graphics layer for the window manager (GetDC,
 // BeginPaint) and for the compositor. DC coordinate (0,0) lies at `origin` on the surface; every
 // pixel drawn is clipped to the union of the `clipCount` rectangles of `clip` (surface coordinates)
-// and to the surface. The context starts with the default objects: white brush, black one-pixel
-// pen, the system font, black text on a white opaque background.
+// and to the surface (a null `clip`: the whole surface; a clip of no rectangles: nothing). The
+// context starts with the default objects: white brush, black one-pixel pen, the system font,
+// black text on a white opaque background.
 HDC createSurfaceDC(Surface* surface, POINT origin, const RECT* clip, int clipCount);
 // Releases a context made by createSurfaceDC; objects selected into it are not deleted.
 void releaseSurfaceDC(HDC dc);

@@ -4,6 +4,8 @@
 
 #include "platform/types.h"
 
+#include <functional>
+
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -62,6 +64,8 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+// A top-level window with this style never becomes the active window (the menu bar).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
@@ -74,15 +78,31 @@ constexpr UINT CS_DBLCLKS = 0x0008;
 // ShowWindow.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
+constexpr int SW_SHOWNA = 8;
 
 // SetWindowPos.
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<std::intptr_t>(1));
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+
+// WM_SIZE kinds.
+constexpr WPARAM SIZE_RESTORED = 0;
+
+// Errors of the window manager.
+constexpr LONG ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr LONG ERROR_INVALID_INDEX = 1413;
 
 // GetWindowLong indices.
 constexpr int GWL_STYLE = -16;
@@ -147,7 +167,12 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
-// Classes and windows.
+// Classes and windows. Windows have no frame of their own: the client area is the whole window,
+// so controls draw their own borders. A child's rectangle is in its parent's client pixels, a
+// top-level window's on the screen. Children keep their creation order, which is also their
+// z-order from the top (GW_CHILD, GW_HWNDNEXT) and the dialogs' tab order. A window handle is a
+// small number with the two low bits clear; a destroyed window's handle stays invalid and every
+// call on it fails harmlessly. The thread that creates a window owns it and runs its messages.
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
@@ -188,9 +213,12 @@ HWND GetCapture();
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 HWND WindowFromPoint(POINT point);
-constexpr UINT GW_CHILD = 5;
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
 constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
 
 // Messages and the queue of the window thread.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -267,3 +295,11 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+namespace platform {
+// Runs the calling window thread's message processing (sent and posted messages, input, painting,
+// timers, compositing) until `until` holds (checked after every message and whenever the queue
+// runs dry) or timeoutMs passes. Returns whether `until` came true. A WM_QUIT met on the way ends
+// the run as well. For tests and headless runs.
+bool pumpMessages(const std::function<bool()>& until, int timeoutMs);
+} // namespace platform

@@ -1,0 +1,232 @@
+// The board graph, the start position and the move rules, driven through handleTap as taps.
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/moves.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// 21 characters for points 0..20: b Black, w White, . Empty.
+void setPosition(const std::string& points, int sideToMove) {
+    ASSERT_EQ(points.size(), 21u);
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = points[p] == 'b' ? Black : points[p] == 'w' ? White : Empty;
+    }
+    game.sideToMove = sideToMove;
+    game.selectedPoint = -1;
+    game.status = InPlay;
+    game.winner = 3;
+    game.computerPlays = 0;
+}
+
+std::string position() {
+    std::string s;
+    for (const BoardPoint& point : board) {
+        s += point.state == Black ? 'b' : point.state == White ? 'w' : point.state == Empty ? '.' : '?';
+    }
+    return s;
+}
+
+void tapPoint(int p) { handleTap(nullptr, board[p].x, board[p].y); }
+
+void move(int from, int to) {
+    tapPoint(from);
+    tapPoint(to);
+}
+
+} // namespace
+
+TEST(Board, LinksAreSymmetricWithTheRightDegrees) {
+    std::set<std::pair<int, int>> lines;
+    for (int p = 0; p < PointCount; ++p) {
+        int degree = 0;
+        for (int k = 0; k < LinkSlots; ++k) {
+            const int q = board[p].links[k];
+            if (q < 0) {
+                // The empty slot is slot 1 on the spoke ends and slot 3 on the other ring points.
+                EXPECT_EQ(k, p <= 3 ? 1 : 3) << "point " << p;
+                continue;
+            }
+            ++degree;
+            int back = 0;
+            for (int j : board[q].links) {
+                back += j == p;
+            }
+            EXPECT_EQ(back, 1) << p << "-" << q;
+            lines.insert({std::min(p, q), std::max(p, q)});
+        }
+        EXPECT_EQ(degree, (p >= 4 && p <= 12) ? 4 : 3) << "point " << p;
+    }
+    EXPECT_EQ(lines.size(), 36u);
+}
+
+TEST(Board, BeforeTheFirstGameAllIsEmpty) {
+    EXPECT_EQ(game.sideToMove, 3);
+    EXPECT_EQ(game.selectedPoint, -1);
+    for (const BoardPoint& point : board) {
+        EXPECT_EQ(point.state, Empty);
+        EXPECT_EQ(point.reached, 0);
+    }
+}
+
+TEST(Board, StartPositionKeepsMarksAndMirrorsTheColours) {
+    board[4].reached = 1;
+    setStartPosition();
+    EXPECT_EQ(position(), "w..b.....w.b.wwbbbwbw");
+    EXPECT_EQ(game.sideToMove, White);
+    EXPECT_EQ(board[4].reached, 1);
+    const int mirror[PointCount] = {3, 1, 2, 0, 4, 6, 5, 7, 8, 11, 10, 9, 12, 15, 16, 13, 14, 18, 17, 20, 19};
+    for (int p = 0; p < PointCount; ++p) {
+        const std::int32_t state = board[p].state;
+        EXPECT_EQ(board[mirror[p]].state, state == Empty ? Empty : opponentOf(state)) << p;
+    }
+}
+
+TEST(Taps, DistanceBelowThirtySelectsAndTiesGoToTheLowerPoint) {
+    setPosition("....w................", White); // White on the centre
+    handleTap(nullptr, 135, 135);                // 30 from point 4: nothing
+    EXPECT_EQ(game.selectedPoint, -1);
+    handleTap(nullptr, 135, 134); // 29 from point 4, farther from all others
+    EXPECT_EQ(game.selectedPoint, 4);
+
+    setPosition(".....w...w...........", White); // White on 5 and 9
+    EXPECT_EQ(findTappedPoint(120, 70), 5);     // 15 from both
+}
+
+TEST(Taps, SelectionRules) {
+    setStartPosition();
+    game.selectedPoint = -1;
+    game.status = InPlay;
+    game.computerPlays = 0;
+    tapPoint(9);
+    EXPECT_EQ(game.selectedPoint, 9);
+    tapPoint(4); // Empty, not linked to 9
+    EXPECT_EQ(game.selectedPoint, 9);
+    tapPoint(11); // an opponent stone
+    EXPECT_EQ(game.selectedPoint, 9);
+    tapPoint(9); // the same stone again
+    EXPECT_EQ(game.selectedPoint, 9);
+    tapPoint(0); // another own stone
+    EXPECT_EQ(game.selectedPoint, 0);
+    tapPoint(9);
+    tapPoint(5); // a linked Empty point: the move
+    EXPECT_EQ(game.selectedPoint, -1);
+    EXPECT_EQ(board[5].state, White);
+    EXPECT_EQ(board[9].state, Empty);
+    EXPECT_EQ(game.sideToMove, Black);
+}
+
+TEST(Taps, TapsAnywhereAreLegalOrIgnored) {
+    setStartPosition();
+    game.status = InPlay;
+    game.computerPlays = 0;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-70000, 70000);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string before = position();
+        const int x = i % 3 == 0 ? coordinate(random) : coordinate(random) % 260;
+        const int y = i % 3 == 0 ? coordinate(random) : coordinate(random) % 340;
+        handleTap(nullptr, x, y);
+        ASSERT_GE(game.selectedPoint, -1);
+        ASSERT_LT(game.selectedPoint, PointCount);
+        const std::string after = position();
+        int whites = 0;
+        int blacks = 0;
+        for (char c : after) {
+            whites += c == 'w';
+            blacks += c == 'b';
+        }
+        ASSERT_TRUE(after == before || (whites <= 6 && blacks <= 6)) << x << "," << y;
+        if (game.status != InPlay) {
+            setStartPosition();
+            game.status = InPlay;
+        }
+    }
+    handleTap(nullptr, 0x7FFFFFFF, -0x7FFFFFFF - 1);
+    handleTap(nullptr, -0x7FFFFFFF - 1, 0x7FFFFFFF);
+}
+
+TEST(Captures, TwoSeparateGroupsComeOffInOneMove) {
+    // Black 13 and 14 are not linked; both lose their last liberty, 9, when White steps 5-9.
+    setPosition("w..b.w.....b.bb.b.w.w", White);
+    const MoveOutcome outcome = playMove(5, 9);
+    EXPECT_EQ(outcome.capturedCount, 2);
+    EXPECT_EQ(outcome.captured, (1u << 13) | (1u << 14));
+    EXPECT_FALSE(outcome.gameOver);
+    EXPECT_EQ(position(), "w..b.....w.b....b.w.w");
+    EXPECT_EQ(game.sideToMove, Black);
+}
+
+TEST(Captures, AStoneWithoutLibertySurvivesThroughAFriend) {
+    // Black 13 has no Empty neighbour after 5-9, but is joined to 20, which has two.
+    setPosition("w..b.w.......b....w.b", White);
+    const MoveOutcome outcome = playMove(5, 9);
+    EXPECT_EQ(outcome.capturedCount, 0);
+    EXPECT_EQ(board[13].state, Black);
+}
+
+TEST(Captures, OnlyTheSideNowToMoveIsTested) {
+    // White 13 already touches no Empty point; White's own move elsewhere leaves it, and Black's
+    // next move takes it off.
+    setPosition("bw.b.....bw..w...ww.b", White);
+    EXPECT_EQ(playMove(17, 16).capturedCount, 0);
+    EXPECT_EQ(board[13].state, White);
+    const MoveOutcome outcome = playMove(3, 11);
+    EXPECT_EQ(outcome.captured, 1u << 13);
+    EXPECT_EQ(board[13].state, Empty);
+}
+
+TEST(GameEnd, TwoStonesLeftEndTheGameWithoutWakingTheComputer) {
+    setPosition("w..b.w.....b.bb...w.w", White);
+    game.computerPlays = 1;
+    move(5, 9);
+    EXPECT_EQ(game.status, GameOverPending);
+    EXPECT_EQ(game.winner, White);
+    EXPECT_FALSE(game.thinking());
+    EXPECT_EQ(game.sideToMove, Black);
+}
+
+TEST(GameEnd, WhiteLosesFirstWhenBothFallBelowThree) {
+    // The test order decides: White's count is looked at first.
+    setPosition("ww..........b.......b", Black);
+    const MoveOutcome outcome = playMove(20, 2);
+    EXPECT_TRUE(outcome.gameOver);
+    EXPECT_EQ(game.winner, Black);
+}
+
+TEST(Moves, ReachedMarksExactlyTheStonesOfTheSideToMove) {
+    std::mt19937 random(11);
+    for (int gameNumber = 0; gameNumber < 200; ++gameNumber) {
+        setStartPosition();
+        game.status = InPlay;
+        for (int ply = 0; ply < 200 && game.status == InPlay; ++ply) {
+            std::vector<std::pair<int, int>> moves;
+            for (int p = 0; p < PointCount; ++p) {
+                if (board[p].state != game.sideToMove) {
+                    continue;
+                }
+                for (int q : board[p].links) {
+                    if (q >= 0 && board[q].state == Empty) {
+                        moves.emplace_back(p, q);
+                    }
+                }
+            }
+            if (moves.empty()) {
+                break;
+            }
+            const auto [from, to] = moves[random() % moves.size()];
+            playMove(from, to);
+            for (int p = 0; p < PointCount; ++p) {
+                ASSERT_EQ(board[p].reached != 0, board[p].state == game.sideToMove) << "point " << p;
+                ASSERT_NE(board[p].state, Doomed);
+            }
+        }
+    }
+}
