@@ -233,12 +233,15 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
         std::fprintf(stderr, "quintarole: cannot open a window (%s).\n", SDL_GetError());
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    auto noAudio = [] {
         std::fprintf(stderr,
                      "quintarole: no audio device (%s).\n"
                      "To play without sound: SDL_AUDIODRIVER=dummy quintarole\n",
                      SDL_GetError());
         return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return noAudio();
     }
     SDL_AudioSpec want{};
     want.freq = DeviceRate;
@@ -248,11 +251,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     SDL_AudioSpec have{};
     presenter->audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (presenter->audioDevice_ == 0) {
-        std::fprintf(stderr,
-                     "quintarole: no audio device (%s).\n"
-                     "To play without sound: SDL_AUDIODRIVER=dummy quintarole\n",
-                     SDL_GetError());
-        return nullptr;
+        return noAudio();
     }
     presenter->audioRate_ = have.freq;
     presenter->audioChannels_ = have.channels;
