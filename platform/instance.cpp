@@ -237,7 +237,6 @@ void listen(std::shared_ptr<Listener> listener) {
     }
     close(listener->socket);
     close(listener->wake[0]);
-    close(listener->wake[1]);
 }
 
 // Connects to a copy's socket. A socket nobody listens on is left over from a copy that ended
@@ -327,8 +326,7 @@ void withdrawWindow(HWND window) {
             return false;
         }
         unlink(l->path.c_str());
-        const char stop = 1;
-        [[maybe_unused]] const ssize_t n = write(l->wake[1], &stop, 1);
+        close(l->wake[1]); // the listener sees its end hang up and stops
         return true;
     });
 }

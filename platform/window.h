@@ -66,6 +66,8 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 // A top-level window with this style never becomes the active window (the menu bar).
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+// The foreground window shows an "ok" button in the navigation bar; a tap on it sends the window
+// WM_COMMAND with MAKEWPARAM(IDOK, 0).
 constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
@@ -220,7 +222,12 @@ constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 
-// Messages and the queue of the window thread.
+// Messages and the queue of the window thread. A message sent from another thread waits in the
+// queue until the window thread takes messages (GetMessageW, PeekMessageW, every modal loop) or
+// waits (WaitForSingleObject); a send to a window that is destroyed, or whose thread has left its
+// message loop (GetMessageW returned FALSE), answers 0 at once. Pointer input goes to the deepest
+// visible window under the pointer, in its client pixels, and stays with it until the pointer is
+// lifted; a disabled window and everything inside it get no input at all.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

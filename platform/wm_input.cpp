@@ -128,7 +128,7 @@ void deliverInput(const InputEvent& event) {
             lParam = event.kind == InputEvent::Kind::KeyUp ? static_cast<LPARAM>(0xC0000001) : 1;
             break;
         case InputEvent::Kind::Close:
-            target = s.mainWindow;
+            target = mainWindow();
             message = WM_CLOSE;
             break;
         case InputEvent::Kind::None:

@@ -28,6 +28,7 @@ struct WindowClass {
 
 struct Window {
     HWND handle = nullptr;
+    std::uint64_t serial = 0; // creation order
     DWORD thread = 0;
     std::shared_ptr<WindowClass> windowClass;
     WNDPROC procedure = nullptr;
@@ -94,7 +95,7 @@ struct State {
     std::vector<Timer> timers;
     UINT_PTR nextThreadTimerId = 1;
     std::vector<HWND> topLevels; // z-order, topmost first
-    HWND mainWindow = nullptr;   // the first top-level window created, while it lives
+    std::uint64_t nextSerial = 1;
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
@@ -130,6 +131,9 @@ bool reallyVisible(const Window* window);
 void invalidateLocked(Window* window, const RECT* rect, bool erase);
 void cancelSendsTo(HWND window);
 void wakeThread(ThreadQueue& queue);
+
+// The main window: the earliest created top-level window still alive.
+HWND mainWindow();
 
 // The hit test of pointer input: the deepest visible window under a screen point.
 HWND windowAt(POINT screen);

@@ -126,10 +126,8 @@ void invalidateLocked(Window* window, const RECT* rect, bool erase) {
     }
     addToRegion(window->update, area);
     window->erase = window->erase || erase;
-    if (window->thread != GetCurrentThreadId()) {
-        if (ThreadQueue* q = existingQueue(window->thread)) {
-            wakeThread(*q);
-        }
+    if (ThreadQueue* q = existingQueue(window->thread)) {
+        wakeThread(*q);
     }
 }
 
@@ -382,5 +380,23 @@ BOOL InflateRect(LPRECT rect, int dx, int dy) {
     rect->right += dx;
     rect->top -= dy;
     rect->bottom += dy;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+    bool dirty = false;
+    {
+        std::lock_guard lock(state().mutex);
+        Window* w = find(window);
+        if (w == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        dirty = !w->update.empty() && (w->style & WS_VISIBLE) != 0;
+    }
+    // Painted at once, through the queue's own rules for a window of another thread.
+    if (dirty) {
+        SendMessageW(window, WM_PAINT, 0, 0);
+    }
     return TRUE;
 }

@@ -182,10 +182,9 @@ void wakeThread(ThreadQueue& queue) {
     if (queue.waitInterrupt != nullptr) {
         queue.waitInterrupt->notify_all();
     }
-    if (queue.thread != me()) {
-        if (Presenter* p = presenter()) {
-            p->wake();
-        }
+    // Even the thread itself: it may be posting from inside the presenter's idle hook.
+    if (Presenter* p = presenter()) {
+        p->wake();
     }
 }
 

@@ -218,9 +218,6 @@ void forgetWindowLocked(Window* w) {
     if (s.active == h) {
         s.active = nullptr;
     }
-    if (s.mainWindow == h) {
-        s.mainWindow = nullptr;
-    }
     std::erase_if(s.timers, [h](const Timer& t) { return t.window == h; });
     if (w->parent != nullptr) {
         if (Window* parent = find(w->parent)) {
@@ -337,6 +334,17 @@ std::vector<RECT> visibleClip(const Window* window) {
         clip = subtract(clip, cut);
     }
     return clip;
+}
+
+HWND mainWindow() {
+    const Window* oldest = nullptr;
+    for (HWND h : state().topLevels) {
+        const Window* w = find(h);
+        if (w != nullptr && !w->destroying && (oldest == nullptr || w->serial < oldest->serial)) {
+            oldest = w;
+        }
+    }
+    return oldest != nullptr ? oldest->handle : nullptr;
 }
 
 bool reallyVisible(const Window* window) {
@@ -517,13 +525,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         handle = makeHandle(index, s.generations[index]);
         w->handle = handle;
+        w->serial = s.nextSerial++;
         if (child) {
             parentWindow->children.push_back(handle);
         } else {
             s.topLevels.insert(s.topLevels.begin(), handle);
-            if (s.mainWindow == nullptr) {
-                s.mainWindow = handle;
-            }
             publish = w->owner == nullptr && !w->text.empty();
         }
         classText = entry->name;

@@ -299,3 +299,19 @@ TEST_F(Queue, DefaultProcedureDestroysOnCloseAndValidatesOnPaint) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(count(WM_DESTROY), 1);
 }
+
+TEST_F(Queue, UpdateWindowPaintsAtOnceOnlyWhenSomethingIsInvalid) {
+    HWND window = makeWindow(WS_VISIBLE, nullptr, 0, 26, 240, 294);
+    settle();
+    seen.clear();
+    EXPECT_TRUE(UpdateWindow(window));
+    EXPECT_EQ(count(WM_PAINT), 0);
+    const RECT a{10, 10, 20, 20};
+    InvalidateRect(window, &a, FALSE);
+    EXPECT_TRUE(UpdateWindow(window)); // no message loop runs: the paint comes from the call itself
+    EXPECT_EQ(count(WM_PAINT), 1);
+    RECT left{};
+    EXPECT_FALSE(GetUpdateRect(window, &left, FALSE));
+    DestroyWindow(window);
+    EXPECT_FALSE(UpdateWindow(window));
+}

@@ -1,0 +1,27 @@
+// One computer move, set up exactly as the game's worker sets it up.
+#pragma once
+
+#include <cstdint>
+
+struct ChooseQuery {
+    std::int32_t states[21]; // Black, White or Empty; Black is to move
+    std::int32_t level;      // 1 Novice, 2 or more a search to that depth
+    std::int32_t lastFrom;
+    std::int32_t lastTo;
+    std::int32_t count; // the computer's move count, this move counted
+    std::uint32_t tick; // what GetTickCount answers for the opening reply
+};
+
+struct ChooseAnswer {
+    bool moved; // false: Black has no move
+    int from;
+    int to;
+    bool searched; // the search chose it (not Novice, not an opening reply)
+    std::int32_t score;
+    std::int32_t depth;
+    std::uint64_t nodes;
+};
+
+// Once per run, as the main window does at its creation.
+void prepareEngine();
+ChooseAnswer chooseMove(const ChooseQuery& query);

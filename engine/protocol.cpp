@@ -1,0 +1,219 @@
+#include "engine/protocol.h"
+
+#include "engine/bench_suite.h"
+#include "engine/choose.h"
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/moves.h"
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            fields.push_back(line.substr(start, i - start));
+        }
+    }
+    return fields;
+}
+
+bool fail(std::string& answer, std::string_view reason) {
+    answer = "error: ";
+    answer += reason;
+    return false;
+}
+
+bool parseNumber(std::string_view field, std::int64_t low, std::int64_t high, std::int64_t& value) {
+    if (field.empty() || field.front() == '+') {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && value >= low && value <= high;
+}
+
+bool parseBoard(std::string_view field, std::int32_t states[PointCount], std::string& answer) {
+    if (field.size() != PointCount) {
+        return fail(answer, "BOARD must be 21 characters (b, w or . for points 0..20), got " +
+                                std::to_string(field.size()));
+    }
+    int stones[2] = {0, 0};
+    for (int p = 0; p < PointCount; ++p) {
+        switch (field[p]) {
+        case 'b':
+            states[p] = Black;
+            ++stones[Black];
+            break;
+        case 'w':
+            states[p] = White;
+            ++stones[White];
+            break;
+        case '.':
+            states[p] = Empty;
+            break;
+        default:
+            return fail(answer, "BOARD character " + std::to_string(p) + " is '" + std::string(1, field[p]) +
+                                    "', not b, w or .");
+        }
+    }
+    // Six stones a side at most: more could not arise in a game, and the root move list is
+    // sized for six.
+    if (stones[Black] > 6 || stones[White] > 6) {
+        return fail(answer, "BOARD holds more than six stones of a side");
+    }
+    return true;
+}
+
+std::string boardText() {
+    std::string text(PointCount, '.');
+    for (int p = 0; p < PointCount; ++p) {
+        text[p] = board[p].state == Black ? 'b' : board[p].state == White ? 'w' : '.';
+    }
+    return text;
+}
+
+bool hasMove(const std::int32_t states[PointCount], std::int32_t side) {
+    for (int p = 0; p < PointCount; ++p) {
+        if (states[p] != side) {
+            continue;
+        }
+        for (int link : board[p].links) {
+            if (link >= 0 && states[link] == Empty) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool answerChoose(const std::vector<std::string_view>& fields, std::string& answer) {
+    if (fields.size() != 7) {
+        return fail(answer, "choose takes 6 fields: BOARD LEVEL LASTFROM LASTTO COUNT TICK");
+    }
+    ChooseQuery query{};
+    if (!parseBoard(fields[1], query.states, answer)) {
+        return false;
+    }
+    std::int64_t value = 0;
+    if (!parseNumber(fields[2], 1, MaxEngineLevel, value)) {
+        return fail(answer, "LEVEL must be a number from 1 to " + std::to_string(MaxEngineLevel));
+    }
+    query.level = static_cast<std::int32_t>(value);
+    if (!parseNumber(fields[3], -1, PointCount - 1, value)) {
+        return fail(answer, "LASTFROM must be a point 0..20, or -1");
+    }
+    query.lastFrom = static_cast<std::int32_t>(value);
+    if (!parseNumber(fields[4], -1, PointCount - 1, value)) {
+        return fail(answer, "LASTTO must be a point 0..20, or -1");
+    }
+    query.lastTo = static_cast<std::int32_t>(value);
+    if (!parseNumber(fields[5], 0, INT32_MAX, value)) {
+        return fail(answer, "COUNT must be a number from 0 to 2147483647");
+    }
+    query.count = static_cast<std::int32_t>(value);
+    if (!parseNumber(fields[6], 0, UINT32_MAX, value)) {
+        return fail(answer, "TICK must be a number from 0 to 4294967295");
+    }
+    query.tick = static_cast<std::uint32_t>(value);
+    if (!hasMove(query.states, Black)) {
+        return fail(answer, "Black has no move on this board");
+    }
+    const ChooseAnswer chosen = chooseMove(query);
+    if (!chosen.moved) {
+        return fail(answer, "Black has no move on this board");
+    }
+    answer = std::to_string(chosen.from) + " " + std::to_string(chosen.to);
+    if (query.level >= 2) {
+        answer += " " + std::to_string(chosen.score) + " " + std::to_string(chosen.depth) + " " +
+                  std::to_string(chosen.nodes);
+    }
+    return true;
+}
+
+bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer) {
+    if (fields.size() != 5) {
+        return fail(answer, "play takes 4 fields: BOARD SIDE FROM TO");
+    }
+    std::int32_t states[PointCount];
+    if (!parseBoard(fields[1], states, answer)) {
+        return false;
+    }
+    std::int32_t side = 0;
+    if (fields[2] == "b") {
+        side = Black;
+    } else if (fields[2] == "w") {
+        side = White;
+    } else {
+        return fail(answer, "SIDE must be b or w");
+    }
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    if (!parseNumber(fields[3], 0, PointCount - 1, from)) {
+        return fail(answer, "FROM must be a point 0..20");
+    }
+    if (!parseNumber(fields[4], 0, PointCount - 1, to)) {
+        return fail(answer, "TO must be a point 0..20");
+    }
+    const char* sideName = side == Black ? "black" : "white";
+    if (states[from] != side) {
+        return fail(answer, "point " + std::to_string(from) + " holds no " + sideName + " stone");
+    }
+    if (states[to] != Empty) {
+        return fail(answer, "point " + std::to_string(to) + " is not empty");
+    }
+    bool linked = false;
+    for (int link : board[from].links) {
+        linked = linked || link == to;
+    }
+    if (!linked) {
+        return fail(answer,
+                    "points " + std::to_string(from) + " and " + std::to_string(to) + " are not linked");
+    }
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = states[p];
+    }
+    game.sideToMove = side;
+    const MoveOutcome outcome = playMove(static_cast<int>(from), static_cast<int>(to));
+    const char winner = !outcome.gameOver ? '-' : game.winner == Black ? 'b' : 'w';
+    answer = boardText() + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
+             std::to_string(outcome.capturedCount);
+    return true;
+}
+
+} // namespace
+
+bool answerLine(std::string_view line, std::string& answer) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const std::vector<std::string_view> fields = splitFields(line);
+    if (fields.empty()) {
+        return fail(answer, "empty line (commands: choose, play, bench)");
+    }
+    if (fields[0] == "choose") {
+        return answerChoose(fields, answer);
+    }
+    if (fields[0] == "play") {
+        return answerPlay(fields, answer);
+    }
+    if (fields[0] == "bench") {
+        if (fields.size() != 1) {
+            return fail(answer, "bench takes no fields");
+        }
+        answer = runBench();
+        return true;
+    }
+    return fail(answer, "unknown command '" + std::string(fields[0]) + "' (commands: choose, play, bench)");
+}

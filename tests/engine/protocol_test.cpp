@@ -1,0 +1,137 @@
+// The real quintarole-engine binary, fed lines on standard input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Session {
+    std::vector<std::string> lines;
+    int status;
+};
+
+Session run(const std::string& input) {
+    char inPath[] = "/tmp/engine-in-XXXXXX";
+    char outPath[] = "/tmp/engine-out-XXXXXX";
+    const int in = mkstemp(inPath);
+    const int out = mkstemp(outPath);
+    EXPECT_GE(in, 0);
+    EXPECT_GE(out, 0);
+    close(in);
+    close(out);
+    std::ofstream(inPath) << input;
+    const std::string command =
+        std::string(QUINTAROLE_BINARY_DIR) + "/engine/quintarole-engine < " + inPath + " > " + outPath;
+    const int raw = std::system(command.c_str());
+    Session session{{}, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    std::ifstream output(outPath);
+    for (std::string line; std::getline(output, line);) {
+        session.lines.push_back(line);
+    }
+    std::remove(inPath);
+    std::remove(outPath);
+    return session;
+}
+
+const std::string Start = "w..b.....w.b.wwbbbwbw";
+const std::string AfterWhite95 = "w..b.w.....b.wwbbbwbw"; // White's 9-5
+
+TEST(EngineProtocol, AnswersChooseAndPlay) {
+    const Session s =
+        run("choose " + AfterWhite95 + " 8 -1 -1 1 0\n" + // opening reply: tick 0 draws 38, so 19-12
+            "choose " + AfterWhite95 + " 1 -1 -1 1 0\n" + "play " + Start + " w 9 5\n" +
+            "play ...w..b........bb.... b 6 11\n" + // takes White 3, which leaves 1 stone
+            "play " + Start + " b 11 6\n");
+    ASSERT_EQ(s.lines.size(), 5u);
+    EXPECT_EQ(s.lines[0].rfind("19 12 ", 0), 0u) << s.lines[0];
+    EXPECT_EQ(s.lines[0].substr(s.lines[0].size() - 4), " 0 0") << s.lines[0]; // depth 0, no nodes
+    std::istringstream novice(s.lines[1]);
+    int from = -1, to = -1;
+    novice >> from >> to;
+    EXPECT_TRUE(novice.eof() || novice.peek() == EOF);
+    EXPECT_GE(from, 0);
+    EXPECT_EQ(s.lines[2], AfterWhite95 + " b - 0");
+    EXPECT_EQ(s.lines[3], "...........b...bb.... w b 1");
+    EXPECT_EQ(s.lines[4], "w..b..b..w...wwbbbwbw w - 0");
+    EXPECT_EQ(s.status, 0);
+}
+
+TEST(EngineProtocol, ASearchedMoveCarriesScoreDepthAndNodes) {
+    const Session s = run("choose " + AfterWhite95 + " 5 -1 -1 2 0\n");
+    ASSERT_EQ(s.lines.size(), 1u);
+    std::istringstream answer(s.lines[0]);
+    int from = -1, to = -1, score = 0, depth = 0;
+    long long nodes = 0;
+    answer >> from >> to >> score >> depth >> nodes;
+    EXPECT_FALSE(answer.fail()) << s.lines[0];
+    EXPECT_EQ(Start[static_cast<std::size_t>(from)], 'b');
+    EXPECT_GE(depth, 1);
+    EXPECT_LE(depth, 5);
+    EXPECT_GT(nodes, 0);
+}
+
+TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
+    const std::string bad[] = {
+        "",
+        "   ",
+        "hello",
+        "choose",
+        "choose " + AfterWhite95 + " 5 -1 -1 2",     // too few fields
+        "choose " + AfterWhite95 + " 5 -1 -1 2 0 9", // too many
+        "choose w..b.w....... 5 -1 -1 2 0",          // too short
+        "choose " + AfterWhite95 + ". 5 -1 -1 2 0",  // too long
+        "choose w..b.w.......wwbbbwbx 5 -1 -1 2 0",  // a wrong character
+        "choose W..b.w.......wwbbbwbw 5 -1 -1 2 0",
+        "choose bbbbbbb..............w 5 -1 -1 2 0", // seven Black stones
+        "choose " + AfterWhite95 + " 0 -1 -1 2 0",   // a level below 1
+        "choose " + AfterWhite95 + " -3 -1 -1 2 0",
+        "choose " + AfterWhite95 + " 99 -1 -1 2 0", // deeper than the engine searches
+        "choose " + AfterWhite95 + " five -1 -1 2 0",
+        "choose " + AfterWhite95 + " +5 -1 -1 2 0",
+        "choose " + AfterWhite95 + " 5 21 -1 2 0", // a point outside 0..20
+        "choose " + AfterWhite95 + " 5 -1 -2 2 0",
+        "choose " + AfterWhite95 + " 5 -1 -1 -1 0",         // a negative count
+        "choose " + AfterWhite95 + " 5 -1 -1 2 4294967296", // a tick beyond 32 bits
+        "choose " + AfterWhite95 + " 5 -1 -1 2 -1",
+        "choose " + AfterWhite95 + " 5 -1 -1 2 1x",
+        "choose bb.......ww..ww..ww.. 5 -1 -1 2 0", // Black has no move
+        "play " + Start + " w 9",
+        "play " + Start + " w 9 5 1",
+        "play " + Start + " x 9 5",
+        "play " + Start + " w 9 21",
+        "play " + Start + " w -1 5",
+        "play " + Start + " w 3 11", // not White's stone
+        "play " + Start + " w 9 4",  // not linked
+        "play " + Start + " w 9 0",  // not empty
+        "play " + Start + " b 9 5",  // not Black's stone
+        "bench now",
+    };
+    std::string input;
+    for (const std::string& line : bad) {
+        input += line + "\n" + "play " + Start + " w 9 5\n";
+    }
+    const Session s = run(input);
+    ASSERT_EQ(s.lines.size(), 2 * std::size(bad));
+    for (std::size_t i = 0; i < std::size(bad); ++i) {
+        EXPECT_EQ(s.lines[2 * i].rfind("error: ", 0), 0u)
+            << "line '" << bad[i] << "' answered " << s.lines[2 * i];
+        EXPECT_EQ(s.lines[2 * i + 1], AfterWhite95 + " b - 0") << "after '" << bad[i] << "'";
+    }
+    EXPECT_EQ(s.status, 1);
+}
+
+TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {
+    const Session s = run("play  " + Start + "\tw 9 5\r\n");
+    ASSERT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(s.lines[0], AfterWhite95 + " b - 0");
+    EXPECT_EQ(s.status, 0);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The fast opponent against the plain one in the tests, on positions from random play.
+#include "fixture.h"
+#include "reference.h"
+
+#include "opponent/novice.h"
+#include "opponent/root_moves.h"
+#include "opponent/search.h"
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    reference::Query query;
+};
+
+bool hasMove(const int states[21], int side) {
+    for (int p = 0; p < 21; ++p) {
+        if (states[p] != side) {
+            continue;
+        }
+        for (int link : board[p].links) {
+            if (link >= 0 && states[link] == Empty) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<int, int>> movesOf(const int states[21], int side) {
+    std::vector<std::pair<int, int>> moves;
+    for (int p = 0; p < 21; ++p) {
+        if (states[p] == side) {
+            for (int link : board[p].links) {
+                if (link >= 0 && states[link] == Empty) {
+                    moves.emplace_back(p, link);
+                }
+            }
+        }
+    }
+    return moves;
+}
+
+int stonesOf(const int states[21], int side) {
+    int n = 0;
+    for (int p = 0; p < 21; ++p) {
+        n += states[p] == side;
+    }
+    return n;
+}
+
+// Positions with Black to move, reached by random moves from the start, with varied previous
+// moves (some of them a Black move taken back), move counts and ticks.
+std::vector<reference::Query> randomPositions(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<reference::Query> out;
+    while (static_cast<int>(out.size()) < count) {
+        int states[21];
+        for (int p = 0; p < 21; ++p) {
+            states[p] = StartPosition[p] == 'b' ? Black : StartPosition[p] == 'w' ? White : Empty;
+        }
+        const int plies = 1 + 2 * static_cast<int>(random() % 25); // White moves first and last
+        int lastBlack[2] = {-1, -1};
+        bool alive = true;
+        for (int ply = 0; ply < plies && alive; ++ply) {
+            const int side = ply % 2 == 0 ? White : Black;
+            const auto moves = movesOf(states, side);
+            if (moves.empty()) {
+                alive = false;
+                break;
+            }
+            const auto [from, to] = moves[random() % moves.size()];
+            reference::playOn(states, side, from, to);
+            if (side == Black) {
+                lastBlack[0] = from;
+                lastBlack[1] = to;
+            }
+            alive = stonesOf(states, Black) >= 3 && stonesOf(states, White) >= 3;
+        }
+        if (!alive || !hasMove(states, Black)) {
+            continue;
+        }
+        reference::Query q{};
+        for (int p = 0; p < 21; ++p) {
+            q.states[p] = states[p];
+        }
+        const auto blackMoves = movesOf(states, Black);
+        switch (random() % 4) {
+        case 0:
+            q.lastFrom = q.lastTo = -1;
+            break;
+        case 1: { // the previous move is one that a Black move now takes back
+            const auto [from, to] = blackMoves[random() % blackMoves.size()];
+            q.lastFrom = to;
+            q.lastTo = from;
+            break;
+        }
+        default:
+            q.lastFrom = lastBlack[0];
+            q.lastTo = lastBlack[1];
+            break;
+        }
+        q.count = random() % 10 == 0 ? static_cast<int>(random() % 2) : 2 + static_cast<int>(random() % 20);
+        q.tick = static_cast<std::uint32_t>(random());
+        out.push_back(q);
+    }
+    return out;
+}
+
+void expectSameChoice(const reference::Query& q, int level, int index) {
+    reference::Query query = q;
+    query.level = level;
+    const reference::Result expected = reference::choose(query);
+
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = q.states[p];
+    }
+    loadAnalysisBoard();
+    game.sideToMove = Black;
+    game.opponentLevel = level;
+    game.lastComputerFrom = q.lastFrom;
+    game.lastComputerTo = q.lastTo;
+    game.computerMoveCount = q.count;
+    platform::setFixedTickCount(true, q.tick);
+    const std::string before = analysisText();
+    const std::uint64_t nodesBefore = searchNodeCount;
+    int from = -7, to = -7;
+    const bool moved = level < 2 ? chooseNoviceMove(from, to) : chooseSearchMove(from, to);
+    platform::setFixedTickCount(false);
+
+    SCOPED_TRACE(testing::Message() << "position " << index << " level " << level << " board " << before);
+    ASSERT_EQ(analysisText(), before);
+    ASSERT_TRUE(analysisSetsInStep());
+    ASSERT_EQ(moved, expected.moved);
+    ASSERT_EQ(from, expected.from);
+    ASSERT_EQ(to, expected.to);
+    ASSERT_EQ(searchNodeCount - nodesBefore, expected.nodes);
+    if (level >= 2) {
+        ASSERT_EQ(lastSearchReport.opening, expected.opening);
+        ASSERT_EQ(lastSearchReport.score, expected.score);
+        ASSERT_EQ(lastSearchReport.depth, expected.depth);
+        ASSERT_EQ(rootMoves.count, expected.rootCount);
+        for (int i = 0; i < rootMoves.count; ++i) {
+            ASSERT_EQ(rootMoves.moves[i].from, expected.roots[i].from) << "entry " << i;
+            ASSERT_EQ(rootMoves.moves[i].to, expected.roots[i].to) << "entry " << i;
+            ASSERT_EQ(rootMoves.moves[i].score, expected.roots[i].score) << "entry " << i;
+        }
+    }
+}
+
+struct LevelRun {
+    int level;
+    int positions;
+};
+
+class Differential : public testing::TestWithParam<LevelRun> {};
+
+TEST_P(Differential, SameMoveScoreAndNodesAsThePlainVersion) {
+    const LevelRun run = GetParam();
+    const auto positions = randomPositions(run.positions, 1000u + static_cast<unsigned>(run.level));
+    for (int i = 0; i < run.positions; ++i) {
+        expectSameChoice(positions[i], run.level, i);
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, Differential,
+                         testing::Values(LevelRun{1, 400}, LevelRun{2, 300}, LevelRun{3, 300},
+                                         LevelRun{4, 300}, LevelRun{5, 300}, LevelRun{6, 60}, LevelRun{7, 12},
+                                         LevelRun{8, 4}),
+                         [](const testing::TestParamInfo<LevelRun>& run) {
+                             return "Level" + std::to_string(run.param.level);
+                         });
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "fixture.h"
+
+#include "opponent/novice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EscapeCase {
+    const char* what;
+    std::initializer_list<int> black;
+    std::initializer_list<int> white;
+    int point;
+    std::int32_t scoreBefore;
+    std::int32_t scoreAfter;
+    int to; // -5: nothing recorded
+};
+
+TEST(Novice, EscapeRecords) {
+    const EscapeCase cases[] = {
+        // Black 13 has only 9; White 5 can step in; on 9 the stone would have 14.
+        {"the escape works", {13, 16, 15}, {0, 20, 5}, 13, -32767, 500, 9},
+        {"a working escape only beats lower scores", {13, 16, 15}, {0, 20, 5}, 13, 500, 500, -5},
+        // The same with White on 14: on 9 the stone would have no liberty.
+        {"the escape fails", {13, 16, 15}, {0, 20, 5, 14}, 13, -32767, -800, 9},
+        {"a failing escape is recorded only below -800", {13, 16, 15}, {0, 20, 5, 14}, 13, -800, -800, -5},
+        // Black 9 leaves White's single open spoke by 5, White 0 next to it, Black 6 in the centre.
+        {"leaving the open spoke", {9, 6, 16}, {0, 8, 11, 12, 13, 14}, 9, -32767, -400, 5},
+        {"leaving the open spoke only below -400", {9, 6, 16}, {0, 8, 11, 12, 13, 14}, 9, -400, -400, -5},
+        {"the group has another liberty", {13, 0}, {20, 5}, 13, -32767, -32767, -5},
+        {"the White stone next to the liberty also touches the stone", {0}, {9, 14}, 0, -32767, -32767, -5},
+        {"the liberty is the centre", {5}, {9, 8, 7, 16}, 5, -32767, -32767, -5},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c.black, c.white);
+        const std::string before = analysisText();
+        std::int32_t score = c.scoreBefore;
+        int from = -5;
+        int to = -5;
+        tryNoviceEscape(c.point, score, from, to);
+        EXPECT_EQ(score, c.scoreAfter);
+        EXPECT_EQ(to, c.to);
+        EXPECT_EQ(from, c.to == -5 ? -5 : c.point);
+        EXPECT_EQ(analysisText(), before);
+    }
+}
+
+TEST(Novice, AWorkingEscapeIsBeatenOnlyByACapture) {
+    game.lastComputerFrom = game.lastComputerTo = -1;
+    place({13, 16, 15}, {0, 20, 5});
+    int from = -5, to = -5;
+    ASSERT_TRUE(chooseNoviceMove(from, to));
+    EXPECT_EQ(from, 13);
+    EXPECT_EQ(to, 9);
+    place({13, 6, 16, 15}, {0, 20, 5, 3}); // Black 6 to 11 takes White 3
+    ASSERT_TRUE(chooseNoviceMove(from, to));
+    EXPECT_EQ(from, 6);
+    EXPECT_EQ(to, 11);
+}
+
+TEST(Novice, ReversingTheLastMoveCostsNine) {
+    setPosition(StartPosition);
+    game.lastComputerFrom = game.lastComputerTo = -1;
+    std::int32_t plain = -32767;
+    int from = -1, to = -1;
+    tryNoviceMove(11, 6, plain, from, to);
+    game.lastComputerFrom = 6;
+    game.lastComputerTo = 11;
+    std::int32_t reversed = -32767;
+    tryNoviceMove(11, 6, reversed, from, to);
+    EXPECT_EQ(plain - reversed, 9);
+    game.lastComputerFrom = game.lastComputerTo = -1;
+}
+
+TEST(Novice, AnEqualScoreKeepsTheEarlierMove) {
+    setPosition(StartPosition);
+    std::int32_t score = -32767;
+    int from = -1, to = -1;
+    tryNoviceMove(11, 6, score, from, to);
+    ASSERT_EQ(from, 11);
+    from = to = -5;
+    tryNoviceMove(11, 6, score, from, to);
+    EXPECT_EQ(from, -5);
+    tryNoviceMove(11, 3, score, from, to); // 3 holds a stone: not tried
+    tryNoviceMove(11, -1, score, from, to);
+    EXPECT_EQ(from, -5);
+}
+
+TEST(Novice, WithoutAMoveNothingIsChosen) {
+    place({0}, {9, 13, 14});
+    int from = 7, to = 7;
+    EXPECT_FALSE(chooseNoviceMove(from, to));
+    EXPECT_EQ(from, -1);
+    EXPECT_EQ(to, -1);
+}
+
+TEST(Novice, TheBoardIsLeftAsFound) {
+    game.lastComputerFrom = game.lastComputerTo = -1;
+    for (const char* position : {"w..b.....w.b.wwbbbwbw", "b...bwb.w...bwb.wwbw.", "wbw....bwb......bbw.w"}) {
+        setPosition(position);
+        int from = -1, to = -1;
+        ASSERT_TRUE(chooseNoviceMove(from, to));
+        EXPECT_EQ(analysisBoard[from].state, Black);
+        EXPECT_EQ(analysisBoard[to].state, Empty);
+        EXPECT_TRUE(areLinked(from, to));
+        EXPECT_EQ(analysisText(), position);
+        EXPECT_TRUE(analysisSetsInStep());
+    }
+}
+
+} // namespace
