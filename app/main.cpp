@@ -1,0 +1,143 @@
+// The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
+#include "app/script.h"
+#include "platform/presenter.h"
+#include "platform/resource.h"
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/store.h"
+#include "platform/window.h"
+#include "shell/main_window.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* Usage = "usage: quintarole [--scale N] [--store DIR] [--landscape] [--headless]\n"
+                              "       quintarole --help | --version\n";
+
+constexpr const char* Help =
+    "Quintarole: a board game for two, 21 points and six stones a side. You play White;\n"
+    "the computer plays Black at four levels, or a friend plays it in tournament mode.\n"
+    "\n"
+    "  --scale N      show the 240 x 320 screen N times as large, 1 to 8 (default 2)\n"
+    "  --store DIR    keep the settings and the scoreboard in DIR (default\n"
+    "                 $XDG_DATA_HOME/quintarole, else ~/.local/share/quintarole)\n"
+    "  --landscape    start with the emulated screen turned on its side\n"
+    "  --headless     no window: read commands from standard input, one a line:\n"
+    "                   tap X Y, key ctrl+q | ctrl+a | NAME, wait MS, idle,\n"
+    "                   shot FILE.png, sounds; the end of the input closes the program\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Tap with the mouse; Ctrl+Q quits, Ctrl+A shows About.\n";
+
+struct Flags {
+    int scale = 2;
+    bool scaleGiven = false;
+    std::string store;
+    bool storeGiven = false;
+    bool landscape = false;
+    bool headless = false;
+};
+
+[[noreturn]] void badUsage(const std::string& message) {
+    std::fprintf(stderr, "quintarole: %s\n%s", message.c_str(), Usage);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+// Takes the value of a flag, given as "--flag VALUE" or "--flag=VALUE".
+std::string valueOf(std::string_view flag, std::string_view inlineValue, bool hasInline, int& i, int argc,
+                    char** argv) {
+    if (hasInline) {
+        return std::string(inlineValue);
+    }
+    if (i + 1 >= argc) {
+        badUsage(std::string(flag) + " needs a value");
+    }
+    return argv[++i];
+}
+
+Flags parseFlags(int argc, char** argv) {
+    Flags flags;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::string_view inlineValue;
+        const std::size_t equals = arg.find('=');
+        const bool hasInline = arg.starts_with("--") && equals != std::string_view::npos;
+        if (hasInline) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+        }
+        if (name == "--help" && !hasInline) {
+            std::fputs(Help, stdout);
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else if (name == "--version" && !hasInline) {
+            std::printf("quintarole %s\n", QUINTAROLE_VERSION);
+            std::exit(0);
+        } else if (name == "--scale") {
+            const std::string value = valueOf(name, inlineValue, hasInline, i, argc, argv);
+            int scale = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+            if (error != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 8) {
+                badUsage("--scale wants a whole number from 1 to 8, not \"" + value + "\"");
+            }
+            flags.scale = scale;
+            flags.scaleGiven = true;
+        } else if (name == "--store") {
+            flags.store = valueOf(name, inlineValue, hasInline, i, argc, argv);
+            if (flags.store.empty()) {
+                badUsage("--store needs a folder");
+            }
+            flags.storeGiven = true;
+        } else if (name == "--landscape" && !hasInline) {
+            flags.landscape = true;
+        } else if (name == "--headless" && !hasInline) {
+            flags.headless = true;
+        } else if (arg.starts_with("-")) {
+            badUsage("unknown flag \"" + std::string(arg) + "\"");
+        } else {
+            badUsage("unexpected argument \"" + std::string(arg) + "\"");
+        }
+    }
+    return flags;
+}
+
+// Ends the process at once: a computer move still being searched is simply cut off, as when the
+// handheld program ends. Everything the program keeps is already in the store.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Flags flags = parseFlags(argc, argv);
+    if (flags.storeGiven) {
+        platform::setStoreDirectory(flags.store);
+    }
+    const int orientation = flags.landscape ? 90 : 0;
+
+    if (flags.headless) {
+        endProcess(app::runScripted(orientation));
+    }
+
+    platform::sdl::Options options;
+    options.scale = flags.scale;
+    options.orientation = orientation;
+    std::unique_ptr<platform::sdl::SdlPresenter> presenter = platform::sdl::SdlPresenter::create(options);
+    if (!presenter) {
+        endProcess(1);
+    }
+    platform::setPresenter(presenter.get());
+    // The presenter stays in place to the end: a worker still running may wake it until then.
+    endProcess(WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW));
+}

@@ -1,0 +1,319 @@
+#include "app/script.h"
+
+#include "game/game_record.h"
+#include "platform/crt.h"
+#include "platform/headless/headless_presenter.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+#include "shell/main_window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Kind = platform::InputEvent::Kind;
+
+std::string runtimeFolder;
+
+platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control) {
+    platform::InputEvent event;
+    event.kind = kind;
+    event.virtualKey = virtualKey;
+    event.control = control;
+    return event;
+}
+
+// The events of one key press as the desktop presenter makes them; false when the name is unknown.
+bool keyEvents(std::string spec, std::deque<platform::InputEvent>& out) {
+    for (char& c : spec) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    bool control = false;
+    if (spec.starts_with("ctrl+")) {
+        control = true;
+        spec.erase(0, 5);
+    }
+    UINT key = 0;
+    WCHAR character = 0;
+    if (spec.size() == 1 && std::isalnum(static_cast<unsigned char>(spec[0]))) {
+        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(spec[0])));
+        character = static_cast<WCHAR>(spec[0]);
+    } else {
+        static const struct {
+            const char* name;
+            UINT key;
+            WCHAR character;
+        } named[] = {{"return", VK_RETURN, u'\r'}, {"enter", VK_RETURN, u'\r'},
+                     {"escape", VK_ESCAPE, 27},    {"esc", VK_ESCAPE, 27},
+                     {"tab", VK_TAB, u'\t'},       {"space", VK_SPACE, u' '},
+                     {"backspace", VK_BACK, 8},    {"left", VK_LEFT, 0},
+                     {"right", VK_RIGHT, 0},       {"up", VK_UP, 0},
+                     {"down", VK_DOWN, 0}};
+        for (const auto& entry : named) {
+            if (spec == entry.name) {
+                key = entry.key;
+                character = entry.character;
+            }
+        }
+    }
+    if (key == 0) {
+        return false;
+    }
+    if (control) {
+        out.push_back(keyEvent(Kind::KeyDown, VK_CONTROL, true));
+    }
+    out.push_back(keyEvent(Kind::KeyDown, key, control));
+    // With Ctrl held the key gives no character: it is a command for the accelerators.
+    if (character != 0 && !control) {
+        platform::InputEvent text;
+        text.kind = Kind::Character;
+        text.character = character;
+        out.push_back(text);
+    }
+    out.push_back(keyEvent(Kind::KeyUp, key, control));
+    if (control) {
+        out.push_back(keyEvent(Kind::KeyUp, VK_CONTROL, false));
+    }
+    return true;
+}
+
+// The headless screen with its input taken from the script. A command is read only when the
+// window manager is about to wait (it has run every message, painted and composed the screen),
+// so each command acts on a program that has caught up with the one before.
+class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
+  public:
+    using HeadlessPresenter::HeadlessPresenter;
+
+    bool waitInput(platform::InputEvent& event, int timeoutMs) override {
+        for (;;) {
+            if (!pending_.empty()) {
+                event = pending_.front();
+                pending_.pop_front();
+                return true;
+            }
+            // A look in passing, before the window manager has painted: the next command must
+            // wait until it has nothing left to do.
+            if (timeoutMs == 0) {
+                return false;
+            }
+            switch (mode_) {
+            case Mode::Commands:
+                readCommand();
+                break;
+            case Mode::Waiting:
+                if (Clock::now() >= deadline_) {
+                    mode_ = Mode::Commands;
+                    break;
+                }
+                return pause(timeoutMs, deadline_);
+            case Mode::Idle:
+                // Without a timer the window manager would wait for ever: only the computer can
+                // still bring anything. The worker clears its flag after its last tap without a
+                // word to the window thread, so the flag is watched.
+                if (!game.thinking()) {
+                    if (timeoutMs < 0) {
+                        mode_ = Mode::Commands;
+                        break;
+                    }
+                    return pause(timeoutMs, Clock::time_point::max());
+                }
+                return pause(timeoutMs, Clock::now() + ThinkingPoll);
+            case Mode::Closing:
+                if (Clock::now() < deadline_) {
+                    return pause(timeoutMs, deadline_);
+                }
+                // Ctrl+Q did not end it (a dialog may be open): close the window in front.
+                if (++closeAttempts_ > MaxCloseAttempts) {
+                    std::fprintf(stderr, "quintarole: the program did not end at the end of its input\n");
+                    std::fflush(stdout);
+                    std::error_code ignored;
+                    std::filesystem::remove_all(runtimeFolder, ignored);
+                    std::_Exit(1);
+                }
+                pending_.push_back(platform::InputEvent{.kind = Kind::Close});
+                deadline_ = Clock::now() + CloseGrace;
+                break;
+            }
+        }
+    }
+
+    void wake() override {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        woken_condition_.notify_all();
+    }
+
+  private:
+    enum class Mode { Commands, Waiting, Idle, Closing };
+    static constexpr int MaxCloseAttempts = 5;
+    static constexpr auto CloseGrace = std::chrono::milliseconds(500);
+    static constexpr auto ThinkingPoll = std::chrono::milliseconds(5);
+
+    // Lets the program run until its own timeout, the script's deadline or a wake, whichever is
+    // first; never has input to give.
+    bool pause(int timeoutMs, Clock::time_point until) {
+        if (timeoutMs >= 0) {
+            until = std::min(until, Clock::now() + std::chrono::milliseconds(timeoutMs));
+        }
+        std::unique_lock lock(mutex_);
+        if (until == Clock::time_point::max()) {
+            woken_condition_.wait(lock, [this] { return woken_; });
+        } else {
+            woken_condition_.wait_until(lock, until, [this] { return woken_; });
+        }
+        woken_ = false;
+        return false;
+    }
+
+    void error(const std::string& message) {
+        std::fprintf(stderr, "quintarole: line %d: %s\n", lineNumber_, message.c_str());
+        std::fflush(stderr);
+    }
+
+    void readCommand() {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            mode_ = Mode::Closing;
+            deadline_ = Clock::now() + CloseGrace;
+            keyEvents("ctrl+q", pending_);
+            return;
+        }
+        ++lineNumber_;
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command) || command.starts_with("#")) {
+            return;
+        }
+        std::string rest;
+        if (command == "tap") {
+            int x = 0;
+            int y = 0;
+            if (!(words >> x >> y) || (words >> rest)) {
+                error("tap wants two numbers: tap X Y");
+            } else if (x < 0 || x >= platform::ScreenWidth || y < 0 || y >= platform::ScreenHeight) {
+                error("tap " + std::to_string(x) + " " + std::to_string(y) + " is off the 240 x 320 screen");
+            } else {
+                pending_.push_back(platform::InputEvent{.kind = Kind::PointerDown, .x = x, .y = y});
+                pending_.push_back(platform::InputEvent{.kind = Kind::PointerUp, .x = x, .y = y});
+            }
+        } else if (command == "key") {
+            std::string spec;
+            if (!(words >> spec) || (words >> rest) || !keyEvents(spec, pending_)) {
+                error("key wants ctrl+LETTER or a key name (a letter or digit, return, escape, tab, space, "
+                      "backspace, left, right, up, down)");
+            }
+        } else if (command == "wait") {
+            long ms = 0;
+            if (!(words >> ms) || (words >> rest) || ms < 0) {
+                error("wait wants a number of milliseconds");
+            } else {
+                mode_ = Mode::Waiting;
+                deadline_ = Clock::now() + std::chrono::milliseconds(ms);
+            }
+        } else if (command == "idle" && !(words >> rest)) {
+            mode_ = Mode::Idle;
+        } else if (command == "shot") {
+            std::string file;
+            std::getline(words >> std::ws, file);
+            if (file.empty()) {
+                error("shot wants a file name");
+            } else if (!savePng(file)) {
+                error("cannot write " + file);
+            }
+        } else if (command == "sounds" && !(words >> rest)) {
+            printSounds();
+        } else {
+            error("unknown command \"" + line + "\"");
+        }
+    }
+
+    // Waves are named by the program's WAVE resource they come from.
+    static std::string describe(const platform::headless::PlayedSound& sound) {
+        using Played = platform::headless::PlayedSound::Kind;
+        if (sound.kind == Played::Stop) {
+            return "stop";
+        }
+        if (sound.kind == Played::Beep) {
+            char text[32];
+            std::snprintf(text, sizeof text, "beep 0x%X", sound.beepKind);
+            return text;
+        }
+        for (const char16_t* name : {u"IDR_REMOVED", u"IDR_GAMEOVER"}) {
+            const HINSTANCE module = platform::moduleInstance();
+            const HRSRC resource = FindResourceW(module, name, u"WAVE");
+            if (resource == nullptr) {
+                continue;
+            }
+            const auto* data =
+                static_cast<const unsigned char*>(LockResource(LoadResource(module, resource)));
+            const DWORD size = SizeofResource(module, resource);
+            if (data != nullptr && sound.bytes.size() == size &&
+                std::equal(data, data + size, sound.bytes.begin())) {
+                return platform::toUtf8(name);
+            }
+        }
+        return "wave of " + std::to_string(sound.bytes.size()) + " bytes";
+    }
+
+    void printSounds() {
+        const std::vector<platform::headless::PlayedSound> played = sounds();
+        for (std::size_t i = soundsPrinted_; i < played.size(); ++i) {
+            std::printf("%s\n", describe(played[i]).c_str());
+        }
+        soundsPrinted_ = played.size();
+        std::fflush(stdout);
+    }
+
+    std::deque<platform::InputEvent> pending_;
+    Mode mode_ = Mode::Commands;
+    Clock::time_point deadline_{};
+    int closeAttempts_ = 0;
+    int lineNumber_ = 0;
+    std::size_t soundsPrinted_ = 0;
+    std::mutex mutex_;
+    std::condition_variable woken_condition_;
+    bool woken_ = false;
+};
+
+} // namespace
+
+int runScripted(int orientation) {
+    // A scripted run is a device of its own: it must not hand its script over to a copy that a
+    // player runs on the desktop, nor take calls from one, so it finds other copies in a runtime
+    // folder of its own.
+    std::error_code error;
+    runtimeFolder = (std::filesystem::temp_directory_path(error) / "quintarole-headless-XXXXXX").string();
+    if (error || mkdtemp(runtimeFolder.data()) == nullptr) {
+        std::fprintf(stderr, "quintarole: cannot make a private runtime folder %s: %s\n",
+                     runtimeFolder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+
+    // Lives to the end of the process: a worker still running may wake it until then.
+    static ScriptedPresenter presenter(orientation);
+    platform::setPresenter(&presenter);
+    const int status = WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
+    std::filesystem::remove_all(runtimeFolder, error);
+    return status;
+}
+
+} // namespace app

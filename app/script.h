@@ -1,0 +1,20 @@
+// `quintarole --headless`: the program without a window, driven by commands on standard input.
+#pragma once
+
+namespace app {
+
+// Runs WinMain on the headless presenter, its screen turned by `orientation` degrees at the
+// start, with input from standard input, one command a line:
+//   tap X Y        a tap on screen pixel (X, Y)
+//   key SPEC       ctrl+LETTER, or a key: a letter or digit, return, escape, tab, space,
+//                  backspace, left, right, up, down
+//   wait MS        lets the program run that long (the computer's move, a timer)
+//   idle           lets it run until no timer is set and the computer is not thinking
+//   shot FILE.png  saves the screen as it is now
+//   sounds         prints the sounds played since the last `sounds`, one a line
+// Blank lines and lines starting with '#' are skipped; a line that is none of these gets an
+// error on stderr and the script goes on. The end of the input closes the program as Ctrl+Q
+// does. Returns the program's exit status.
+int runScripted(int orientation);
+
+} // namespace app

@@ -1,0 +1,530 @@
+#include "platform/sdl/sdl_presenter.h"
+
+#include "platform/crt.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int DeviceRate = 44100;
+constexpr int DeviceChannels = 2;
+
+std::uint32_t readLe(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+} // namespace
+
+void Geometry::toScreen(int windowX, int windowY, int& x, int& y) const {
+    const int u = std::clamp(windowX / scale, 0, windowWidth() / scale - 1);
+    const int v = std::clamp(windowY / scale, 0, windowHeight() / scale - 1);
+    switch (orientation) {
+    case 90:
+        x = v;
+        y = ScreenHeight - 1 - u;
+        break;
+    case 180:
+        x = ScreenWidth - 1 - u;
+        y = ScreenHeight - 1 - v;
+        break;
+    case 270:
+        x = ScreenWidth - 1 - v;
+        y = u;
+        break;
+    default:
+        x = u;
+        y = v;
+        break;
+    }
+}
+
+void Geometry::compose(const Frame& frame, std::uint32_t* out) const {
+    const int width = windowWidth();
+    const int columns = width / scale;
+    const int rows = windowHeight() / scale;
+    for (int v = 0; v < rows; ++v) {
+        std::uint32_t* line = out + static_cast<std::size_t>(v) * scale * width;
+        for (int u = 0; u < columns; ++u) {
+            int x = 0;
+            int y = 0;
+            toScreen(u * scale, v * scale, x, y);
+            const std::uint32_t pixel = x < frame.width && y < frame.height
+                                            ? frame.pixels[static_cast<std::size_t>(y) * frame.width + x]
+                                            : 0;
+            std::fill_n(line + static_cast<std::size_t>(u) * scale, scale, pixel);
+        }
+        for (int k = 1; k < scale; ++k) {
+            std::copy_n(line, width, line + static_cast<std::size_t>(k) * width);
+        }
+    }
+}
+
+bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& error) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF WAVE image";
+        return false;
+    }
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        const std::uint8_t* chunk = bytes + at;
+        const std::size_t length = readLe(chunk + 4, 4);
+        if (length > size - at - 8) {
+            error = "a chunk runs past the end of the image";
+            return false;
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16) {
+                error = "the format chunk is too short";
+                return false;
+            }
+            const std::uint32_t tag = readLe(chunk + 8, 2);
+            wave.channels = static_cast<int>(readLe(chunk + 10, 2));
+            wave.rate = static_cast<int>(readLe(chunk + 12, 4));
+            const std::uint32_t bits = readLe(chunk + 22, 2);
+            // 0xFFFE (extensible) carries plain PCM too; its sub-format is not looked at.
+            if ((tag != 1 && tag != 0xFFFE) || bits != 16) {
+                error = "only 16-bit PCM is played";
+                return false;
+            }
+            if (wave.channels < 1 || wave.channels > 2 || wave.rate <= 0 || wave.rate > 384000) {
+                error = "only mono or stereo at a sane rate is played";
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = "the data chunk comes before the format chunk";
+                return false;
+            }
+            wave.samples = chunk + 8;
+            wave.bytes = length - length % (2 * static_cast<std::size_t>(wave.channels));
+            return true;
+        }
+        at += 8 + length + (length & 1);
+    }
+    error = haveFormat ? "no data chunk" : "no format chunk";
+    return false;
+}
+
+std::vector<std::int16_t> beepTone(UINT kind, int rate) {
+    struct Note {
+        double hertz;
+        int ms;
+    };
+    // Each kind of message has its own short figure, so that a player hears which it was.
+    Note notes[2] = {{880, 120}, {0, 0}};
+    switch (kind) {
+    case MB_ICONHAND:
+        notes[0] = {220, 250};
+        break;
+    case MB_ICONQUESTION:
+        notes[0] = {660, 90};
+        notes[1] = {990, 110};
+        break;
+    case MB_ICONEXCLAMATION:
+        notes[0] = {523, 90};
+        notes[1] = {523, 90};
+        break;
+    case MB_ICONASTERISK:
+        notes[0] = {990, 90};
+        notes[1] = {660, 110};
+        break;
+    case 0xFFFFFFFF: // the simple beep
+        notes[0] = {1000, 100};
+        break;
+    default:
+        break;
+    }
+    std::vector<std::int16_t> out;
+    for (const Note& note : notes) {
+        const int count = rate * note.ms / 1000;
+        const int ramp = std::max(1, rate / 200); // 5 ms in and out, so that the tone does not click
+        for (int i = 0; i < count; ++i) {
+            const double envelope =
+                std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
+            const double phase = 2 * std::numbers::pi * note.hertz * i / rate;
+            out.push_back(static_cast<std::int16_t>(9000 * envelope * std::sin(phase)));
+        }
+        // A short pause between the notes of a figure.
+        if (count > 0) {
+            out.insert(out.end(), static_cast<std::size_t>(rate / 50), 0);
+        }
+    }
+    return out;
+}
+
+UINT virtualKeyFor(std::int32_t key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    }
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    default:
+        return 0;
+    }
+}
+
+std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr,
+                     "quintarole: no display to open a window on (%s).\n"
+                     "Run it in a desktop session, or without a window: quintarole --headless\n",
+                     SDL_GetError());
+        return nullptr;
+    }
+    // SDL falls back to drawing into memory when it finds no display; unless that was asked for,
+    // a player would see nothing, so it counts as no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        std::fprintf(stderr, "quintarole: no display to open a window on (no X11 or Wayland server: "
+                             "check DISPLAY or WAYLAND_DISPLAY).\n"
+                             "Run it in a desktop session, or without a window: quintarole --headless\n");
+        return nullptr;
+    }
+    std::unique_ptr<SdlPresenter> presenter(new SdlPresenter(options));
+    if (!presenter->openWindow()) {
+        std::fprintf(stderr, "quintarole: cannot open a window (%s).\n", SDL_GetError());
+        return nullptr;
+    }
+    auto noAudio = [] {
+        std::fprintf(stderr,
+                     "quintarole: no audio device (%s).\n"
+                     "To play without sound: SDL_AUDIODRIVER=dummy quintarole\n",
+                     SDL_GetError());
+        return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return noAudio();
+    }
+    SDL_AudioSpec want{};
+    want.freq = DeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = DeviceChannels;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    presenter->audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (presenter->audioDevice_ == 0) {
+        return noAudio();
+    }
+    presenter->audioRate_ = have.freq;
+    presenter->audioChannels_ = have.channels;
+    SDL_PauseAudioDevice(presenter->audioDevice_, 0);
+    return presenter;
+}
+
+SdlPresenter::SdlPresenter(const Options& options) {
+    geometry_.scale = std::clamp(options.scale, 1, 8);
+    const int degrees = ((options.orientation % 360) + 360) % 360;
+    geometry_.orientation = degrees % 90 == 0 ? degrees : 0;
+    wakeEvent_ = SDL_RegisterEvents(1);
+    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    wait_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    frame_.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
+}
+
+SdlPresenter::~SdlPresenter() {
+    if (audioDevice_ != 0) {
+        SDL_CloseAudioDevice(audioDevice_);
+    }
+    if (arrow_ != nullptr) {
+        SDL_FreeCursor(arrow_);
+    }
+    if (wait_ != nullptr) {
+        SDL_FreeCursor(wait_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    SDL_Quit();
+}
+
+bool SdlPresenter::openWindow() {
+    // Hidden until the first frame: a second copy of the program only hands over to the first.
+    // Centred, but with its top-left corner on the desktop when it is larger than the desktop.
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        x = usable.x + std::max(0, (usable.w - geometry_.windowWidth()) / 2);
+        y = usable.y + std::max(0, (usable.h - geometry_.windowHeight()) / 2);
+    }
+    window_ = SDL_CreateWindow("Quintarole", x, y, geometry_.windowWidth(), geometry_.windowHeight(),
+                               SDL_WINDOW_HIDDEN);
+    return window_ != nullptr;
+}
+
+void SdlPresenter::present(const Frame& frame) {
+    const int rows = std::min(frame.height, ScreenHeight);
+    const int columns = std::min(frame.width, ScreenWidth);
+    for (int y = 0; y < rows; ++y) {
+        std::copy_n(frame.pixels + static_cast<std::size_t>(y) * frame.width, columns,
+                    frame_.data() + static_cast<std::size_t>(y) * ScreenWidth);
+    }
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+        SDL_ShowWindow(window_);
+    }
+    redraw();
+}
+
+void SdlPresenter::redraw() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        return;
+    }
+    const int width = geometry_.windowWidth();
+    const int height = geometry_.windowHeight();
+    scaled_.resize(static_cast<std::size_t>(width) * height);
+    geometry_.compose(Frame{frame_.data(), ScreenWidth, ScreenHeight}, scaled_.data());
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    // The window may not have taken its new size yet after a turn of the screen.
+    SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888,
+                      scaled_.data(), width * 4, surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+bool SdlPresenter::waitInput(InputEvent& event, int timeoutMs) {
+    const Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        if (!pending_.empty()) {
+            event = pending_.front();
+            pending_.pop_front();
+            return true;
+        }
+        SDL_Event e;
+        int got = 0;
+        if (timeoutMs < 0) {
+            got = SDL_WaitEvent(&e);
+        } else {
+            const Uint64 spent = SDL_GetTicks64() - start;
+            const int left =
+                spent >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(spent);
+            got = left == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, left);
+        }
+        if (got == 0) {
+            return false;
+        }
+        if (e.type == wakeEvent_) {
+            wakePending_.store(false);
+            return false;
+        }
+        translate(e);
+    }
+}
+
+void SdlPresenter::translate(const SDL_Event& e) {
+    InputEvent out;
+    const bool control = (SDL_GetModState() & KMOD_CTRL) != 0;
+    const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    switch (e.type) {
+    case SDL_QUIT: // the window's close button, and an interrupt from the terminal
+        out.kind = InputEvent::Kind::Close;
+        pending_.push_back(out);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            redraw();
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) {
+            break;
+        }
+        pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+        out.kind = pointerDown_ ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+        geometry_.toScreen(e.button.x, e.button.y, out.x, out.y);
+        out.control = control;
+        out.shift = shift;
+        pending_.push_back(out);
+        break;
+    case SDL_MOUSEMOTION:
+        if (!pointerDown_) {
+            break;
+        }
+        out.kind = InputEvent::Kind::PointerMove;
+        geometry_.toScreen(e.motion.x, e.motion.y, out.x, out.y);
+        pending_.push_back(out);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        out.virtualKey = virtualKeyFor(e.key.keysym.sym);
+        if (out.virtualKey == 0) {
+            break;
+        }
+        out.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        out.control = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        pending_.push_back(out);
+        // Keys that give a character without text input, as the platform's key translation does.
+        WCHAR character = 0;
+        switch (out.virtualKey) {
+        case VK_RETURN:
+            character = u'\r';
+            break;
+        case VK_BACK:
+            character = 8;
+            break;
+        case VK_TAB:
+            character = u'\t';
+            break;
+        case VK_ESCAPE:
+            character = 27;
+            break;
+        default:
+            break;
+        }
+        if (e.type == SDL_KEYDOWN && character != 0 && !out.control) {
+            InputEvent text;
+            text.kind = InputEvent::Kind::Character;
+            text.character = character;
+            pending_.push_back(text);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (char16_t c : toUtf16(e.text.text)) {
+            InputEvent text;
+            text.kind = InputEvent::Kind::Character;
+            text.character = c;
+            pending_.push_back(text);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlPresenter::wake() {
+    // One wake event in the queue at a time is enough: it makes the wait end either way.
+    if (wakePending_.exchange(true)) {
+        return;
+    }
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    if (SDL_PushEvent(&e) != 1) {
+        wakePending_.store(false);
+    }
+}
+
+void SdlPresenter::queueSamples(const std::int16_t* samples, int channels, int rate, std::size_t frames) {
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(channels), rate, AUDIO_S16SYS,
+                           static_cast<Uint8>(audioChannels_), audioRate_);
+    if (stream == nullptr) {
+        std::fprintf(stderr, "quintarole: cannot convert a sound (%s)\n", SDL_GetError());
+        return;
+    }
+    std::vector<std::uint8_t> out;
+    if (SDL_AudioStreamPut(stream, samples, static_cast<int>(frames * channels * 2)) == 0 &&
+        SDL_AudioStreamFlush(stream) == 0) {
+        out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
+        const int got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
+        out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    SDL_FreeAudioStream(stream);
+    SDL_ClearQueuedAudio(audioDevice_);
+    if (!out.empty()) {
+        SDL_QueueAudio(audioDevice_, out.data(), static_cast<Uint32>(out.size()));
+    }
+}
+
+void SdlPresenter::playWave(const void* data, std::size_t size) {
+    if (data == nullptr) {
+        SDL_ClearQueuedAudio(audioDevice_);
+        return;
+    }
+    Wave wave;
+    std::string error;
+    if (!parseWave(data, size, wave, error)) {
+        std::fprintf(stderr, "quintarole: cannot play a sound: %s\n", error.c_str());
+        return;
+    }
+    // The samples may sit at an odd address inside the image; copy them out aligned.
+    std::vector<std::int16_t> samples(wave.bytes / 2);
+    std::memcpy(samples.data(), wave.samples, wave.bytes);
+    queueSamples(samples.data(), wave.channels, wave.rate, samples.size() / wave.channels);
+}
+
+void SdlPresenter::beep(UINT kind) {
+    const std::vector<std::int16_t> tone = beepTone(kind, audioRate_);
+    queueSamples(tone.data(), 1, audioRate_, tone.size());
+}
+
+void SdlPresenter::setCursor(CursorShape shape) {
+    SDL_Cursor* cursor = shape == CursorShape::Wait ? wait_ : arrow_;
+    if (cursor != nullptr) {
+        SDL_SetCursor(cursor);
+    }
+}
+
+void SdlPresenter::raise() {
+    SDL_ShowWindow(window_);
+    SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+void SdlPresenter::setOrientation(int degrees) {
+    degrees = ((degrees % 360) + 360) % 360;
+    if (degrees % 90 != 0 || degrees == geometry_.orientation) {
+        return;
+    }
+    geometry_.orientation = degrees;
+    SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
+        redraw();
+    }
+}
+
+} // namespace platform::sdl

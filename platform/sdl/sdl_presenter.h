@@ -1,0 +1,98 @@
+// The desktop presenter: the handheld's screen in a real window, scaled up, with the mouse as the
+// stylus, the keyboard, and sound. The only part of the program that includes SDL.
+#pragma once
+
+#include "platform/presenter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace platform::sdl {
+
+struct Options {
+    int scale = 2;       // integer zoom of the 240 x 320 screen, 1..8
+    int orientation = 0; // the emulated screen's starting position in degrees: 0, 90, 180 or 270
+};
+
+// The pure arithmetic of the window, apart from SDL so that it can be tested.
+struct Geometry {
+    int scale = 2;
+    int orientation = 0;
+
+    bool turned() const { return orientation == 90 || orientation == 270; }
+    int windowWidth() const { return (turned() ? ScreenHeight : ScreenWidth) * scale; }
+    int windowHeight() const { return (turned() ? ScreenWidth : ScreenHeight) * scale; }
+    // A point of the window to the portrait screen pixel under it, clamped to the screen.
+    void toScreen(int windowX, int windowY, int& x, int& y) const;
+    // Draws the portrait frame turned clockwise by the orientation and zoomed into `out`,
+    // windowWidth() x windowHeight() pixels of 0x00RRGGBB.
+    void compose(const Frame& frame, std::uint32_t* out) const;
+};
+
+// A RIFF WAVE image of 16-bit PCM, as SDL's converter wants it.
+struct Wave {
+    int channels = 0;
+    int rate = 0;
+    const std::uint8_t* samples = nullptr; // little-endian signed 16-bit, interleaved
+    std::size_t bytes = 0;
+};
+// Reads the header of a WAVE image; false (and `error` says why) when it is not 16-bit PCM with
+// one or two channels, or is cut short.
+bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& error);
+
+// The tone MessageBeep plays for a kind, as 16-bit mono samples at `rate`.
+std::vector<std::int16_t> beepTone(UINT kind, int rate);
+
+// Maps an SDL key code to the platform's virtual key; 0 when the program has no use for it.
+UINT virtualKeyFor(std::int32_t sdlKey);
+
+class SdlPresenter final : public Presenter {
+  public:
+    // Opens the display and the audio device; null, with the reason on stderr, when either is
+    // missing. The window itself appears with the first frame, so that a second copy of the
+    // program, which only hands over to the first, never shows one.
+    static std::unique_ptr<SdlPresenter> create(const Options& options);
+    ~SdlPresenter() override;
+
+    void present(const Frame& frame) override;
+    bool waitInput(InputEvent& event, int timeoutMs) override;
+    void wake() override;
+    void playWave(const void* data, std::size_t size) override;
+    void beep(UINT kind) override;
+    void setCursor(CursorShape shape) override;
+    void raise() override;
+    int orientation() const override { return geometry_.orientation; }
+    void setOrientation(int degrees) override;
+
+  private:
+    explicit SdlPresenter(const Options& options);
+    bool openWindow();
+    void redraw();
+    void translate(const SDL_Event& event);
+    void queueSamples(const std::int16_t* samples, int channels, int rate, std::size_t frames);
+
+    Geometry geometry_;
+    SDL_Window* window_ = nullptr;
+    bool windowFailed_ = false;
+    std::uint32_t audioDevice_ = 0;
+    int audioRate_ = 0;
+    int audioChannels_ = 0;
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* wait_ = nullptr;
+    std::uint32_t wakeEvent_ = 0;
+    std::atomic<bool> wakePending_{false};
+    bool pointerDown_ = false;
+    std::vector<std::uint32_t> frame_;  // the last frame, portrait
+    std::vector<std::uint32_t> scaled_; // the window's pixels
+    std::deque<InputEvent> pending_;
+};
+
+} // namespace platform::sdl

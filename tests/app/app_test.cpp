@@ -1,0 +1,515 @@
+// The real `quintarole` binary: its flags, its scripted headless runs, and, under a private X
+// server, the desktop window driven by mouse and keys and read back from screenshots.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+using namespace apptest;
+
+namespace {
+
+const std::string Binary = QUINTAROLE_BINARY_DIR "/app/quintarole";
+constexpr int Screen = 240;
+constexpr int ScreenRows = 320;
+// The main window's client area on the screen, below the navigation bar and above the menu bar:
+// the board, its stones and the status line.
+constexpr int BoardTop = 26;
+constexpr int BoardBottom = 294;
+
+// A tap on the screen, in the handheld's pixels.
+struct Tap {
+    int x;
+    int y;
+};
+
+// Board point p of the game's table lies at client (x, y), screen (x, y + 26).
+Tap point(int x, int y) {
+    return {x, y + BoardTop};
+}
+
+// The opening of the scripted game, in stages; after each stage the program is left to settle
+// (the computer answers a White move at the Novice level, the same every time) and the screen
+// is compared.
+const std::vector<std::vector<Tap>> Opening = {
+    {{25, 307}, {35, 254}},           // Game, New Game
+    {point(120, 55), point(120, 85)}, // White 9 to 5
+    {point(75, 19), point(120, 55)},  // White 14 to 9
+};
+
+Environment desktopEnvironment(const std::string& display, const std::string& runtime) {
+    return {{"DISPLAY", display},
+            {"WAYLAND_DISPLAY", ""},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"XDG_RUNTIME_DIR", runtime},
+            {"QUINTAROLE_STORE", ""}};
+}
+
+Environment headlessEnvironment(const std::string& runtime) {
+    return {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", runtime}, {"QUINTAROLE_STORE", ""}};
+}
+
+std::string script(const std::vector<std::vector<Tap>>& stages, const std::string& folder) {
+    std::ostringstream text;
+    text << "idle\nshot " << folder << "/stage0.png\n";
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+        for (const Tap& tap : stages[s]) {
+            text << "tap " << tap.x << " " << tap.y << "\n";
+        }
+        text << "idle\nshot " << folder << "/stage" << s + 1 << ".png\n";
+    }
+    return text.str();
+}
+
+// The headless frames of a script's `shot`s, read back through a conversion to PPM.
+std::optional<Image> readPng(const std::string& png) {
+    const std::string ppm = png + ".ppm";
+    if (run({"convert", png, "-depth", "8", "ppm:" + ppm}).status != 0) {
+        return std::nullopt;
+    }
+    return readPpm(ppm);
+}
+
+struct Geometry {
+    long id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// How the window shows the screen: its zoom, the screen's turn, and the rows compared (the board
+// area unless said otherwise).
+struct View {
+    int scale = 2;
+    int orientation = 0; // 0, or 90: turned clockwise
+    int top = BoardTop;
+    int bottom = BoardBottom;
+
+    // The window pixel at the top-left of the block that shows screen pixel (x, y).
+    Tap windowPixel(int x, int y) const {
+        return orientation == 90 ? Tap{(ScreenRows - 1 - y) * scale, x * scale} : Tap{x * scale, y * scale};
+    }
+};
+
+// How many pixels of the compared rows differ between the window in `shot` and the frame, with
+// the first of them described in `where`.
+int differences(const Image& shot, const Geometry& window, const View& view, const Image& frame,
+                std::string& where) {
+    int count = 0;
+    for (int y = view.top; y < view.bottom; ++y) {
+        for (int x = 0; x < Screen; ++x) {
+            const std::uint32_t want = frame.at(x, y);
+            const Tap corner = view.windowPixel(x, y);
+            for (int j = 0; j < view.scale; ++j) {
+                for (int i = 0; i < view.scale; ++i) {
+                    const int sx = window.x + corner.x + i;
+                    const int sy = window.y + corner.y + j;
+                    const bool inside = sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height;
+                    const std::uint32_t got = inside ? shot.at(sx, sy) : 0xFFFFFFFF;
+                    if (got != want && count++ == 0) {
+                        char text[128];
+                        std::snprintf(text, sizeof text, "screen (%d,%d): window %06X, headless %06X", x, y,
+                                      got, want);
+                        where = text;
+                    }
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// A test with its own X server, store and runtime folder.
+class Desktop : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(display_.ok()) << "Xvfb did not start";
+        env_ = desktopEnvironment(display_.name(), runtime_.path());
+    }
+
+    Result tool(const std::vector<std::string>& argv, int timeoutMs = 20000) {
+        return run(argv, {{"DISPLAY", display_.name()}}, "", timeoutMs);
+    }
+
+    std::unique_ptr<Child> start(std::vector<std::string> flags = {}) {
+        std::vector<std::string> argv = {Binary, "--store", store_.path()};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        return std::make_unique<Child>(argv, env_);
+    }
+
+    // The program's window, once it is shown.
+    std::optional<Geometry> findWindow() {
+        const Result found = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quintarole$"});
+        if (found.status != 0) {
+            return std::nullopt;
+        }
+        Geometry g;
+        g.id = std::stol(found.out);
+        const Result shell = tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(g.id)});
+        std::istringstream lines(shell.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t equals = line.find('=');
+            if (equals == std::string::npos) {
+                continue;
+            }
+            const std::string name = line.substr(0, equals);
+            const int value = std::stoi(line.substr(equals + 1));
+            if (name == "X") {
+                g.x = value;
+            } else if (name == "Y") {
+                g.y = value;
+            } else if (name == "WIDTH") {
+                g.width = value;
+            } else if (name == "HEIGHT") {
+                g.height = value;
+            }
+        }
+        return g;
+    }
+
+    std::optional<Image> screenshot() {
+        const std::string file = store_.path() + "/screen.ppm";
+        if (tool({"import", "-window", "root", "-depth", "8", "ppm:" + file}).status != 0) {
+            return std::nullopt;
+        }
+        return readPpm(file);
+    }
+
+    // Polls the screen until the board area shows `frame`; the number of differing pixels at the
+    // last look otherwise. The program may still be busy (the computer's answer, a timer).
+    int settleOn(const Geometry& window, const View& view, const Image& frame, std::string& where) {
+        int count = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            if (std::optional<Image> shot = screenshot()) {
+                count = differences(*shot, window, view, frame, where);
+                if (count == 0) {
+                    return 0;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return count;
+    }
+
+    // A click in the middle of the block that shows screen pixel `tap`.
+    void click(const Geometry& window, const View& view, Tap tap) {
+        const Tap corner = view.windowPixel(tap.x, tap.y);
+        const int x = window.x + corner.x + view.scale / 2;
+        const int y = window.y + corner.y + view.scale / 2;
+        ASSERT_EQ(tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
+                      .status,
+                  0);
+    }
+
+    // Ctrl+Q with the pointer over the window, which has the keyboard then (no window manager runs).
+    void quit(const Geometry& window) {
+        tool(
+            {"xdotool", "mousemove", "--sync", std::to_string(window.x + 10), std::to_string(window.y + 10)});
+        tool({"xdotool", "windowfocus", std::to_string(window.id)});
+        ASSERT_EQ(tool({"xdotool", "key", "ctrl+q"}).status, 0);
+    }
+
+    // The headless frames of the opening's stages.
+    std::vector<Image> headlessStages(const std::vector<std::vector<Tap>>& stages,
+                                      std::vector<std::string> flags = {}) {
+        TempDir store;
+        TempDir runtime;
+        std::vector<std::string> argv = {Binary, "--headless", "--store", store.path()};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        const Result result = run(argv, headlessEnvironment(runtime.path()), script(stages, shots_.path()));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::vector<Image> frames;
+        for (std::size_t s = 0; s <= stages.size(); ++s) {
+            std::optional<Image> frame = readPng(shots_.path() + "/stage" + std::to_string(s) + ".png");
+            EXPECT_TRUE(frame) << "stage " << s;
+            if (!frame) {
+                return {};
+            }
+            EXPECT_EQ(frame->width, Screen);
+            EXPECT_EQ(frame->height, ScreenRows);
+            frames.push_back(std::move(*frame));
+        }
+        return frames;
+    }
+
+    VirtualDisplay display_;
+    TempDir store_;
+    TempDir runtime_;
+    TempDir shots_;
+    Environment env_;
+};
+
+} // namespace
+
+TEST(Flags, VersionAndHelp) {
+    const Result version = run({Binary, "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quintarole 1.0.3\n");
+
+    const Result help = run({Binary, "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* flag : {"--scale N", "--store DIR", "--landscape", "--headless", "--version"}) {
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    }
+}
+
+TEST(Flags, BadFlagsAreRefusedWithStatus2) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown flag \"--bogus\""},
+        {{"-x"}, "unknown flag \"-x\""},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--scale", "0"}, "from 1 to 8, not \"0\""},
+        {{"--scale", "9"}, "from 1 to 8, not \"9\""},
+        {{"--scale=3x"}, "from 1 to 8, not \"3x\""},
+        {{"--scale", ""}, "from 1 to 8, not \"\""},
+        {{"--store"}, "--store needs a value"},
+        {{"--store="}, "--store needs a folder"},
+        {{"--headless=yes"}, "unknown flag \"--headless=yes\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {Binary};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Result result = run(argv, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        EXPECT_EQ(result.status, 2) << c.args[0];
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage: quintarole"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(NoDisplay, ItSaysSoAndFails) {
+    TempDir store;
+    TempDir runtime;
+    const Result result = run({Binary, "--store", store.path()}, {{"DISPLAY", ""},
+                                                                  {"WAYLAND_DISPLAY", ""},
+                                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                                  {"SDL_VIDEODRIVER", ""},
+                                                                  {"XDG_RUNTIME_DIR", runtime.path()}});
+    EXPECT_NE(result.status, 0);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_NE(result.err.find("quintarole: no display"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+}
+
+TEST_F(Desktop, WithoutAnAudioDeviceItSaysSoAndFails) {
+    env_["SDL_AUDIODRIVER"] = "no-such-driver";
+    std::unique_ptr<Child> program = start();
+    const std::optional<int> status = program->wait(20000);
+    ASSERT_TRUE(status) << "still running without sound";
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(program->err().find("quintarole: no audio device"), std::string::npos) << program->err();
+    EXPECT_NE(program->err().find("SDL_AUDIODRIVER=dummy"), std::string::npos) << program->err();
+}
+
+TEST(Headless, ScriptErrorsAreReportedAndTheRunGoesOn) {
+    TempDir store;
+    TempDir runtime;
+    TempDir shots;
+    const std::string shot = shots.path() + "/start.png";
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "idle\n"
+            "fly away\n"
+            "tap 240 10\n"
+            "tap 10\n"
+            "key ctrl+\n"
+            "wait soon\n"
+            "# a comment, and a blank line\n"
+            "\n"
+            "shot " +
+                shot +
+                "\n"
+                "shot /no/such/folder/x.png\n"
+                "sounds\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(result.timedOut);
+    for (const char* message :
+         {"line 2: unknown command \"fly away\"", "line 3: tap 240 10 is off the 240 x 320",
+          "line 4: tap wants two numbers", "line 5: key wants", "line 6: wait wants",
+          "line 10: cannot write /no/such/folder/x.png"}) {
+        EXPECT_NE(result.err.find(message), std::string::npos) << message << "\n" << result.err;
+    }
+    // Nothing was played before the first game.
+    EXPECT_EQ(result.out, "");
+    const std::string png = readFile(shot);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // IHDR: the width and height, big-endian, right after the chunk's length and name.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\xF0\0\0\x01\x40", 8));
+}
+
+TEST(Headless, AScriptedGameHearsItsMovesAndKeys) {
+    TempDir store;
+    TempDir runtime;
+    TempDir shots;
+    const std::string board = shots.path() + "/board.png";
+    const std::string about = shots.path() + "/about.png";
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "tap 25 307\ntap 35 254\nidle\nsounds\n"  // New Game: any sound stops
+            "tap 120 81\ntap 120 111\nidle\nsounds\n" // White's move and the computer's
+            "tap 120 307\nidle\nsounds\n"             // Undo
+            "tap 152 307\nidle\nsounds\n"             // Redo
+            "shot " +
+                board + "\nkey ctrl+a\nidle\nshot " + about + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "stop\nbeep 0x0\nbeep 0x0\nbeep 0x10\nbeep 0x20\n");
+    // Ctrl+A opened About over the board.
+    const std::optional<Image> before = readPng(board);
+    const std::optional<Image> after = readPng(about);
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(before->pixels, after->pixels);
+}
+
+TEST(Headless, TheEndOfTheInputClosesTheProgram) {
+    TempDir store;
+    TempDir runtime;
+    const auto started = std::chrono::steady_clock::now();
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()), "", 30000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(Desktop, AScriptedOpeningByMouseShowsWhatTheHeadlessRunShows) {
+    const std::vector<Image> frames = headlessStages(Opening);
+    ASSERT_EQ(frames.size(), Opening.size() + 1);
+    // The positions differ from stage to stage, so that each comparison below can fail.
+    for (std::size_t s = 1; s < frames.size(); ++s) {
+        EXPECT_NE(frames[s].pixels, frames[s - 1].pixels) << "stage " << s;
+    }
+
+    constexpr int Scale = 3;
+    std::unique_ptr<Child> program = start({"--scale", std::to_string(Scale)});
+    const std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, Screen * Scale);
+    EXPECT_EQ(window->height, ScreenRows * Scale);
+
+    // Both show the same pixels: the window is the headless frame zoomed by whole pixels, nearest
+    // neighbour, on a 24-bit server; no smoothing, so no tolerance is needed.
+    for (std::size_t s = 0; s < frames.size(); ++s) {
+        if (s > 0) {
+            for (const Tap& tap : Opening[s - 1]) {
+                click(*window, View{Scale}, tap);
+            }
+            // Out of the way of the screenshot.
+            tool({"xdotool", "mousemove", "--sync", "1270", "1010"});
+        }
+        std::string where;
+        EXPECT_EQ(settleOn(*window, View{Scale}, frames[s], where), 0)
+            << "stage " << s << ": first at " << where;
+    }
+
+    quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(*status, 0) << program->err();
+}
+
+TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
+    const std::vector<Image> frames = headlessStages({});
+    ASSERT_EQ(frames.size(), 1u);
+
+    std::unique_ptr<Child> first = start();
+    const std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << first->err();
+    std::string where;
+    ASSERT_EQ(settleOn(*window, View{}, frames[0], where), 0) << where;
+
+    // Another program covers the whole screen.
+    Child cover({"xlogo", "-geometry", "1280x1024+0+0"}, {{"DISPLAY", display_.name()}});
+    tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "xlogo"});
+    const std::optional<Image> covered = screenshot();
+    ASSERT_TRUE(covered);
+    ASSERT_GT(differences(*covered, *window, View{}, frames[0], where), 0);
+
+    std::unique_ptr<Child> second = start();
+    const std::optional<int> status = second->wait(20000);
+    ASSERT_TRUE(status) << "the second copy did not end";
+    EXPECT_EQ(*status, 0) << second->err();
+    EXPECT_TRUE(first->running());
+
+    EXPECT_EQ(settleOn(*window, View{}, frames[0], where), 0) << "not raised: " << where;
+    const Result windows = tool({"xdotool", "search", "--name", "^Quintarole$"});
+    EXPECT_EQ(std::count(windows.out.begin(), windows.out.end(), '\n'), 1) << windows.out;
+
+    quit(*window);
+    const std::optional<int> end = first->wait(15000);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 0) << first->err();
+}
+
+TEST_F(Desktop, ALandscapeStartAsksInATurnedWindowAndTurnsUpright) {
+    const Tap yes{85, 185};
+    const std::vector<Image> frames = headlessStages({{yes}}, {"--landscape"});
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_NE(frames[0].pixels, frames[1].pixels);
+
+    std::unique_ptr<Child> program = start({"--landscape"});
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, ScreenRows * 2);
+    EXPECT_EQ(window->height, Screen * 2);
+    // The whole screen, with the question on it, turned on its side.
+    const View turned{2, 90, 0, ScreenRows};
+    std::string where;
+    ASSERT_EQ(settleOn(*window, turned, frames[0], where), 0) << where;
+
+    // A click on Yes where the turned window shows it: the pointer is mapped back to the screen.
+    click(*window, turned, yes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((window = findWindow()) && window->width != Screen * 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, Screen * 2);
+    EXPECT_EQ(window->height, ScreenRows * 2);
+    EXPECT_EQ(settleOn(*window, View{2, 0, 0, ScreenRows}, frames[1], where), 0) << where;
+
+    quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->err();
+}
+
+TEST_F(Desktop, AHeadlessRunBesideTheDesktopCopyRunsItsOwnScript) {
+    std::unique_ptr<Child> desktop = start();
+    ASSERT_TRUE(findWindow()) << desktop->err();
+
+    // Same user, same runtime folder: a desktop start would hand over, a scripted run does not.
+    TempDir store;
+    const std::string shot = shots_.path() + "/own.png";
+    const Result result = run({Binary, "--headless", "--store", store.path()},
+                              headlessEnvironment(runtime_.path()), "idle\nshot " + shot + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(shot).substr(0, 4), "\x89PNG");
+    EXPECT_TRUE(desktop->running());
+}
+
+TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {
+    std::unique_ptr<Child> program = start();
+    ASSERT_TRUE(findWindow()) << program->err();
+    // The session's request to end a program arrives as the window's close does.
+    program->signal(SIGTERM);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->err();
+}

@@ -1,0 +1,169 @@
+// The desktop presenter's own arithmetic: the turned and zoomed window, WAVE images and tones.
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+using platform::sdl::Geometry;
+using platform::sdl::Wave;
+
+TEST(SdlGeometry, WindowCornersLandOnTheRightScreenCorners) {
+    const struct {
+        int orientation;
+        int width, height;
+        // Screen pixels under the window's top-left and top-right corners.
+        int topLeftX, topLeftY, topRightX, topRightY;
+    } cases[] = {
+        {0, 480, 640, 0, 0, 239, 0},
+        {90, 640, 480, 0, 319, 0, 0}, // turned clockwise: the screen's left edge is on top
+        {180, 480, 640, 239, 319, 0, 319},
+        {270, 640, 480, 239, 0, 239, 319},
+    };
+    for (const auto& c : cases) {
+        const Geometry g{2, c.orientation};
+        EXPECT_EQ(g.windowWidth(), c.width) << c.orientation;
+        EXPECT_EQ(g.windowHeight(), c.height) << c.orientation;
+        int x = -1;
+        int y = -1;
+        g.toScreen(0, 0, x, y);
+        EXPECT_EQ(x, c.topLeftX) << c.orientation;
+        EXPECT_EQ(y, c.topLeftY) << c.orientation;
+        g.toScreen(c.width - 1, 0, x, y);
+        EXPECT_EQ(x, c.topRightX) << c.orientation;
+        EXPECT_EQ(y, c.topRightY) << c.orientation;
+        // A pointer dragged out of the window stays on the screen's edge.
+        g.toScreen(c.width + 50, -30, x, y);
+        EXPECT_EQ(x, c.topRightX) << c.orientation;
+        EXPECT_EQ(y, c.topRightY) << c.orientation;
+    }
+}
+
+TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
+    std::vector<std::uint32_t> screen(platform::ScreenWidth * platform::ScreenHeight);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        screen[i] = static_cast<std::uint32_t>(i); // every pixel its own value
+    }
+    const platform::Frame frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight};
+    for (int orientation : {0, 90, 180, 270}) {
+        for (int scale : {1, 3}) {
+            const Geometry g{scale, orientation};
+            std::vector<std::uint32_t> window(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
+            g.compose(frame, window.data());
+            int wrong = 0;
+            for (int wy = 0; wy < g.windowHeight(); ++wy) {
+                for (int wx = 0; wx < g.windowWidth(); ++wx) {
+                    int x = 0;
+                    int y = 0;
+                    g.toScreen(wx, wy, x, y);
+                    wrong += window[static_cast<std::size_t>(wy) * g.windowWidth() + wx] !=
+                             screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
+                }
+            }
+            EXPECT_EQ(wrong, 0) << orientation << " at scale " << scale;
+            // Every screen pixel shows, as a whole block of scale x scale window pixels.
+            EXPECT_EQ(std::set<std::uint32_t>(window.begin(), window.end()).size(), screen.size());
+        }
+    }
+}
+
+namespace {
+
+// A WAVE image: the format chunk, any extra chunks, then the data chunk.
+std::vector<std::uint8_t> waveImage(int format, int channels, int rate, int bits, std::size_t dataBytes,
+                                    const std::string& extra = "", long dataLengthOverride = -1) {
+    std::string out;
+    auto le = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>(v >> (8 * i));
+        }
+    };
+    out += "RIFF";
+    le(0, 4);
+    out += "WAVE";
+    out += extra;
+    out += "fmt ";
+    le(16, 4);
+    le(static_cast<std::uint32_t>(format), 2);
+    le(static_cast<std::uint32_t>(channels), 2);
+    le(static_cast<std::uint32_t>(rate), 4);
+    le(static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
+    le(static_cast<std::uint32_t>(channels * bits / 8), 2);
+    le(static_cast<std::uint32_t>(bits), 2);
+    out += "data";
+    le(static_cast<std::uint32_t>(dataLengthOverride >= 0 ? dataLengthOverride
+                                                          : static_cast<long>(dataBytes)),
+       4);
+    out.append(dataBytes, '\x11');
+    std::vector<std::uint8_t> image(out.begin(), out.end());
+    const auto riff = static_cast<std::uint32_t>(image.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        image[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(SdlWave, SixteenBitPcmIsRead) {
+    // An odd-sized chunk before the format is skipped with its pad byte.
+    const std::string list("LIST\x03\0\0\0abc\0", 12);
+    const std::vector<std::uint8_t> mono = waveImage(1, 1, 22050, 16, 1000, list);
+    Wave wave;
+    std::string error;
+    ASSERT_TRUE(platform::sdl::parseWave(mono.data(), mono.size(), wave, error)) << error;
+    EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.rate, 22050);
+    EXPECT_EQ(wave.bytes, 1000u);
+    EXPECT_EQ(wave.samples, mono.data() + mono.size() - 1000);
+
+    // A stereo image keeps whole frames only.
+    const std::vector<std::uint8_t> stereo = waveImage(0xFFFE, 2, 48000, 16, 1002);
+    ASSERT_TRUE(platform::sdl::parseWave(stereo.data(), stereo.size(), wave, error)) << error;
+    EXPECT_EQ(wave.channels, 2);
+    EXPECT_EQ(wave.bytes, 1000u);
+}
+
+TEST(SdlWave, AnythingElseIsRefusedWithAReason) {
+    const struct {
+        std::vector<std::uint8_t> image;
+        const char* reason;
+    } cases[] = {
+        {{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a RIFF WAVE"},
+        {waveImage(1, 1, 8000, 8, 100), "16-bit PCM"},
+        {waveImage(3, 1, 8000, 16, 100), "16-bit PCM"},
+        {waveImage(1, 3, 8000, 16, 120), "mono or stereo"},
+        {waveImage(1, 1, 0, 16, 100), "mono or stereo"},
+        {waveImage(1, 1, 8000, 16, 100, "", 5000), "past the end"},
+        {waveImage(1, 1, 8000, 16, 100, std::string("data\0\0\0\0", 8)), "before the format"},
+    };
+    for (const auto& c : cases) {
+        Wave wave;
+        std::string error;
+        EXPECT_FALSE(platform::sdl::parseWave(c.image.data(), c.image.size(), wave, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // Cut off inside the format chunk.
+    const std::vector<std::uint8_t> whole = waveImage(1, 1, 8000, 16, 100);
+    Wave wave;
+    std::string error;
+    EXPECT_FALSE(platform::sdl::parseWave(whole.data(), 30, wave, error));
+}
+
+TEST(SdlBeep, EachKindIsAShortToneOfItsOwnThatStartsAndEndsSilent) {
+    std::set<std::vector<std::int16_t>> tones;
+    for (UINT kind :
+         {MB_OK, MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK, 0xFFFFFFFFu}) {
+        const std::vector<std::int16_t> tone = platform::sdl::beepTone(kind, 44100);
+        ASSERT_GT(tone.size(), 44100u / 20) << kind;
+        EXPECT_LT(tone.size(), 44100u / 2) << kind;
+        EXPECT_EQ(tone.front(), 0) << kind;
+        EXPECT_EQ(tone.back(), 0) << kind;
+        EXPECT_GT(*std::max_element(tone.begin(), tone.end()), 4000) << kind;
+        tones.insert(tone);
+    }
+    EXPECT_EQ(tones.size(), 6u);
+}
