@@ -18,7 +18,7 @@ void startTournamentGameWithOneComputerMove(ScriptedPresenter& screen) {
         screen.tapPoint(9);
         screen.tapPoint(5);
     });
-    screen.thenWaitFor([] { return game.computerMoveCount == 1 && !game.thinking(); }, 30000,
+    screen.thenWaitFor([] { return !game.thinking() && game.computerMoveCount == 1; }, 30000,
                        "computer's move");
 }
 

@@ -255,7 +255,9 @@ TEST_P(ShutdownDuringTheComputersTurn, EndsPromptlyAndCleanly) {
     screen.then([player] { return (*player)(); }, 60000, "two White moves");
     screen.thenWaitFor(
         [&] {
-            if (!game.thinking() || game.computerMoveCount < 2) {
+            // After White's second move the computer's second turn is the one under way; its move
+            // count belongs to the worker until the turn ends, so it is not read here.
+            if (!game.thinking()) {
                 return false;
             }
             const int selected = game.selectedPoint;
