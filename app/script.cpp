@@ -40,20 +40,20 @@ platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control) {
 }
 
 // The events of one key press as the desktop presenter makes them; false when the name is unknown.
-bool keyEvents(std::string spec, std::deque<platform::InputEvent>& out) {
-    for (char& c : spec) {
+bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
+    for (char& c : keyName) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     bool control = false;
-    if (spec.starts_with("ctrl+")) {
+    if (keyName.starts_with("ctrl+")) {
         control = true;
-        spec.erase(0, 5);
+        keyName.erase(0, 5);
     }
     UINT key = 0;
     WCHAR character = 0;
-    if (spec.size() == 1 && std::isalnum(static_cast<unsigned char>(spec[0]))) {
-        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(spec[0])));
-        character = static_cast<WCHAR>(spec[0]);
+    if (keyName.size() == 1 && std::isalnum(static_cast<unsigned char>(keyName[0]))) {
+        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(keyName[0])));
+        character = static_cast<WCHAR>(keyName[0]);
     } else {
         static const struct {
             const char* name;
@@ -66,7 +66,7 @@ bool keyEvents(std::string spec, std::deque<platform::InputEvent>& out) {
                      {"right", VK_RIGHT, 0},       {"up", VK_UP, 0},
                      {"down", VK_DOWN, 0}};
         for (const auto& entry : named) {
-            if (spec == entry.name) {
+            if (keyName == entry.name) {
                 key = entry.key;
                 character = entry.character;
             }
@@ -215,8 +215,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
                 pending_.push_back(platform::InputEvent{.kind = Kind::PointerUp, .x = x, .y = y});
             }
         } else if (command == "key") {
-            std::string spec;
-            if (!(words >> spec) || (words >> rest) || !keyEvents(spec, pending_)) {
+            std::string keyName;
+            if (!(words >> keyName) || (words >> rest) || !keyEvents(keyName, pending_)) {
                 error("key wants ctrl+LETTER or a key name (a letter or digit, return, escape, tab, space, "
                       "backspace, left, right, up, down)");
             }
