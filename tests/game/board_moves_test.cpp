@@ -2,6 +2,10 @@
 #include "game/board.h"
 #include "game/game_record.h"
 #include "game/moves.h"
+#include "platform/headless/headless_presenter.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+#include "shell/shell_state.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,24 @@ TEST(Captures, TwoSeparateGroupsComeOffInOneMove) {
     EXPECT_FALSE(outcome.gameOver);
     EXPECT_EQ(position(), "w..b.....w.b....b.w.w");
     EXPECT_EQ(game.sideToMove, Black);
+}
+
+TEST(Captures, EveryMoveMakesOneSoundAndTakingStonesOffTheRemovedOne) {
+    platform::headless::HeadlessPresenter screen;
+    platform::setPresenter(&screen);
+    appInstance = platform::moduleInstance();
+    HRSRC removed = FindResourceW(appInstance, u"IDR_REMOVED", u"WAVE");
+    ASSERT_NE(removed, nullptr);
+    setPosition("w..b.w.....b.bb.b.w.w", White);
+    move(5, 9);  // two separate groups at once
+    move(3, 15); // nothing taken
+    const auto sounds = screen.sounds();
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].kind, platform::headless::PlayedSound::Kind::Wave);
+    EXPECT_EQ(sounds[0].bytes.size(), SizeofResource(appInstance, removed));
+    EXPECT_EQ(sounds[1].kind, platform::headless::PlayedSound::Kind::Beep);
+    EXPECT_EQ(sounds[1].beepKind, MB_OK);
+    platform::setPresenter(nullptr);
 }
 
 TEST(Captures, AStoneWithoutLibertySurvivesThroughAFriend) {
