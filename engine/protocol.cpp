@@ -5,6 +5,7 @@
 #include "game/board.h"
 #include "game/game_record.h"
 #include "game/moves.h"
+#include "game/point_states.h"
 
 #include <charconv>
 #include <cstdint>
@@ -82,20 +83,6 @@ std::string boardText() {
         text[p] = board[p].state == Black ? 'b' : board[p].state == White ? 'w' : '.';
     }
     return text;
-}
-
-bool hasMove(const std::int32_t states[PointCount], std::int32_t side) {
-    for (int p = 0; p < PointCount; ++p) {
-        if (states[p] != side) {
-            continue;
-        }
-        for (int link : board[p].links) {
-            if (link >= 0 && states[link] == Empty) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 bool answerChoose(const std::vector<std::string_view>& fields, std::string& answer) {

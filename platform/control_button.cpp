@@ -2,8 +2,6 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -14,15 +12,7 @@ struct ButtonState {
     HFONT font = nullptr;
 };
 
-std::unordered_map<HWND, std::unique_ptr<ButtonState>> buttons; // window thread only
-
-ButtonState& stateOf(HWND window) {
-    auto& slot = buttons[window];
-    if (!slot) {
-        slot = std::make_unique<ButtonState>();
-    }
-    return *slot;
-}
+platform::ControlStates<ButtonState> buttons;
 
 DWORD styleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
@@ -61,7 +51,7 @@ std::vector<HWND> groupOf(HWND button) {
 }
 
 void setCheck(HWND window, UINT check) {
-    ButtonState& state = stateOf(window);
+    ButtonState& state = buttons.of(window);
     if (state.check != check) {
         state.check = check;
         InvalidateRect(window, nullptr, FALSE);
@@ -70,7 +60,7 @@ void setCheck(HWND window, UINT check) {
 
 void click(HWND window) {
     DWORD type = typeOf(styleOf(window));
-    ButtonState& state = stateOf(window);
+    ButtonState& state = buttons.of(window);
     if (type == BS_AUTOCHECKBOX) {
         setCheck(window, state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
     } else if (type == BS_AUTO3STATE) {
@@ -164,7 +154,7 @@ void drawAligned(HDC dc, HFONT font, const std::u16string& text, RECT area, DWOR
 void paintButton(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    ButtonState& state = stateOf(window);
+    ButtonState& state = buttons.of(window);
     DWORD style = styleOf(window);
     DWORD type = typeOf(style);
     bool enabled = IsWindowEnabled(window) != 0;
@@ -242,22 +232,22 @@ namespace platform {
 LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        stateOf(window);
+        buttons.of(window);
         return 0;
     case WM_DESTROY:
         if (GetCapture() == window) {
             ReleaseCapture();
         }
-        buttons.erase(window);
+        buttons.drop(window);
         return 0;
     case WM_SETFONT:
-        stateOf(window).font = reinterpret_cast<HFONT>(wParam);
+        buttons.of(window).font = reinterpret_cast<HFONT>(wParam);
         if (lParam != 0) {
             InvalidateRect(window, nullptr, FALSE);
         }
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(window).font);
+        return reinterpret_cast<LRESULT>(buttons.of(window).font);
     case WM_SETTEXT: {
         LRESULT result = DefWindowProcW(window, message, wParam, lParam);
         InvalidateRect(window, nullptr, FALSE);
@@ -265,12 +255,12 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_ENABLE:
         if (wParam == 0) {
-            stateOf(window).pressed = false;
+            buttons.of(window).pressed = false;
         }
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case BM_GETCHECK:
-        return holdsCheck(typeOf(styleOf(window))) ? stateOf(window).check : BST_UNCHECKED;
+        return holdsCheck(typeOf(styleOf(window))) ? buttons.of(window).check : BST_UNCHECKED;
     case BM_SETCHECK:
         if (holdsCheck(typeOf(styleOf(window)))) {
             setCheck(window,
@@ -278,11 +268,11 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         return 0;
     case BM_GETSTATE: {
-        ButtonState& state = stateOf(window);
+        ButtonState& state = buttons.of(window);
         return state.check | (state.pressed ? BST_PUSHED : 0) | (GetFocus() == window ? BST_FOCUS : 0);
     }
     case BM_SETSTATE:
-        stateOf(window).pressed = wParam != 0;
+        buttons.of(window).pressed = wParam != 0;
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case BM_CLICK:
@@ -300,7 +290,7 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (!IsWindowEnabled(window)) {
             return 0;
         }
-        stateOf(window).pressed = true;
+        buttons.of(window).pressed = true;
         SetCapture(window);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
@@ -309,7 +299,7 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             passTapThrough(window, message, wParam, lParam);
             return 0;
         }
-        ButtonState& state = stateOf(window);
+        ButtonState& state = buttons.of(window);
         if (!state.pressed) {
             return 0;
         }

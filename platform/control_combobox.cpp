@@ -6,40 +6,23 @@
 #include "platform/presenter.h"
 
 #include <algorithm>
-#include <memory>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
 constexpr WCHAR DroppedListClassName[] = u"ComboLBox";
 constexpr int ButtonWidth = 13;
 
-struct ComboState {
-    std::vector<std::u16string> rows;
-    int selection = -1;
+struct ComboState : platform::ControlRows {
     HFONT font = nullptr;
-    int rowHeight = 0;
+    int rowHeight = platform::fontHeight(nullptr);
     int droppedHeight = 0; // the whole height the template gave, the open list included
     HWND dropped = nullptr;
     std::size_t limit = 0;
 };
 
-std::unordered_map<HWND, std::unique_ptr<ComboState>> combos; // window thread only
-HWND droppedOwner = nullptr;                                  // the combo box whose list is open
+platform::ControlStates<ComboState> combos;
+HWND droppedOwner = nullptr; // the combo box whose list is open
 
-ComboState& stateOf(HWND window) {
-    auto& slot = combos[window];
-    if (!slot) {
-        slot = std::make_unique<ComboState>();
-        slot->rowHeight = platform::fontHeight(nullptr);
-    }
-    return *slot;
-}
-
-int count(const ComboState& state) {
-    return static_cast<int>(state.rows.size());
-}
 int fieldHeight(const ComboState& state) {
     return state.rowHeight + 6;
 }
@@ -58,7 +41,7 @@ void fitField(HWND window, ComboState& state) {
 void paintField(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    ComboState& state = stateOf(window);
+    ComboState& state = combos.of(window);
     RECT client;
     GetClientRect(window, &client);
     bool enabled = IsWindowEnabled(window) != 0;
@@ -74,7 +57,7 @@ void paintField(HWND window) {
     }
     if (state.selection >= 0) {
         RECT text{client.left + 3, client.top + 1, button.left - 1, client.bottom - 1};
-        platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(state.selection)], text,
+        platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(state.selection)].text, text,
                             DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
     EndPaint(window, &paint);
@@ -88,8 +71,8 @@ void paintDropped(HWND list) {
     platform::fillSolid(dc, client, platform::ControlFace);
     platform::frameSolid(dc, client, platform::ControlText);
     if (droppedOwner != nullptr) {
-        ComboState& state = stateOf(droppedOwner);
-        for (int i = 0; i < count(state); ++i) {
+        ComboState& state = combos.of(droppedOwner);
+        for (int i = 0; i < state.count(); ++i) {
             RECT row{1, 1 + i * state.rowHeight, client.right - 1, 1 + (i + 1) * state.rowHeight};
             if (row.top >= client.bottom - 1) {
                 break;
@@ -98,7 +81,7 @@ void paintDropped(HWND list) {
             if (selected) {
                 platform::fillSolid(dc, row, platform::ControlHighlight);
             }
-            platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)],
+            platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text,
                                 {row.left + 2, row.top, row.right - 1, row.bottom},
                                 DT_LEFT | DT_SINGLELINE | DT_VCENTER,
                                 selected ? platform::ControlHighlightText : platform::ControlText);
@@ -137,7 +120,7 @@ void dropDown(HWND window, ComboState& state) {
     RECT field;
     GetWindowRect(window, &field);
     int room = std::max(state.rowHeight, state.droppedHeight - fieldHeight(state) - 2);
-    int rows = std::clamp(count(state), 1, std::max(1, room / std::max(1, state.rowHeight)));
+    int rows = std::clamp(state.count(), 1, std::max(1, room / std::max(1, state.rowHeight)));
     int height = rows * state.rowHeight + 2;
     int top = field.bottom;
     if (top + height > platform::ScreenHeight) {
@@ -157,9 +140,9 @@ void dropDown(HWND window, ComboState& state) {
 
     int chosen = -1;
     bool picked = platform::runPopupLoop(list, [&](POINT at) {
-        ComboState& now = stateOf(window);
+        ComboState& now = combos.of(window);
         int index = (at.y - 1) / std::max(1, now.rowHeight);
-        if (at.y < 1 || index >= count(now)) {
+        if (at.y < 1 || index >= now.count()) {
             return false;
         }
         chosen = index;
@@ -170,7 +153,7 @@ void dropDown(HWND window, ComboState& state) {
     if (!IsWindow(window)) {
         return;
     }
-    ComboState& now = stateOf(window);
+    ComboState& now = combos.of(window);
     now.dropped = nullptr;
     if (picked) {
         bool changed = chosen != now.selection;
@@ -187,19 +170,9 @@ void dropDown(HWND window, ComboState& state) {
 }
 
 LRESULT insertRow(HWND window, ComboState& state, int index, const WCHAR* text) {
-    if (index < 0 || index > count(state)) {
-        index = count(state);
-    }
-    state.rows.insert(state.rows.begin() + index, text != nullptr ? std::u16string(text) : std::u16string());
-    if (state.selection >= index) {
-        ++state.selection;
-    }
+    const int at = state.insert(index, text);
     InvalidateRect(window, nullptr, FALSE);
-    return index;
-}
-
-bool validIndex(const ComboState& state, WPARAM index) {
-    return static_cast<std::size_t>(index) < state.rows.size();
+    return at;
 }
 
 } // namespace
@@ -209,7 +182,7 @@ namespace platform {
 LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
-        ComboState& state = stateOf(window);
+        ComboState& state = combos.of(window);
         RECT client;
         GetClientRect(window, &client);
         state.droppedHeight = client.bottom - client.top;
@@ -217,15 +190,15 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_DESTROY: {
-        ComboState& state = stateOf(window);
+        ComboState& state = combos.of(window);
         if (state.dropped != nullptr) {
             DestroyWindow(state.dropped); // the pop-up loop ends with it
         }
-        combos.erase(window);
+        combos.drop(window);
         return 0;
     }
     case WM_SETFONT: {
-        ComboState& state = stateOf(window);
+        ComboState& state = combos.of(window);
         state.font = reinterpret_cast<HFONT>(wParam);
         state.rowHeight = fontHeight(state.font);
         fitField(window, state);
@@ -235,49 +208,41 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(window).font);
+        return reinterpret_cast<LRESULT>(combos.of(window).font);
     case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case CB_ADDSTRING:
-        return insertRow(window, stateOf(window), -1, reinterpret_cast<const WCHAR*>(lParam));
+        return insertRow(window, combos.of(window), -1, reinterpret_cast<const WCHAR*>(lParam));
     case CB_INSERTSTRING: {
-        ComboState& state = stateOf(window);
+        ComboState& state = combos.of(window);
         auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (index > count(state)) {
+        if (index > state.count()) {
             return CB_ERR;
         }
         return insertRow(window, state, index, reinterpret_cast<const WCHAR*>(lParam));
     }
     case CB_DELETESTRING: {
-        ComboState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ComboState& state = combos.of(window);
+        if (!state.erase(wParam)) {
             return CB_ERR;
         }
-        auto index = static_cast<int>(wParam);
-        state.rows.erase(state.rows.begin() + index);
-        if (state.selection == index) {
-            state.selection = -1;
-        } else if (state.selection > index) {
-            --state.selection;
-        }
         InvalidateRect(window, nullptr, FALSE);
-        return count(state);
+        return state.count();
     }
     case CB_RESETCONTENT: {
-        ComboState& state = stateOf(window);
-        state.rows.clear();
-        state.selection = -1;
+        ComboState& state = combos.of(window);
+        state.clear();
         InvalidateRect(window, nullptr, FALSE);
         return CB_OKAY;
     }
     case CB_LIMITTEXT:
         // A drop-down list has no edit field; the limit is kept for an asking caller only.
-        stateOf(window).limit = static_cast<std::size_t>(wParam);
+        combos.of(window).limit = static_cast<std::size_t>(wParam);
         return TRUE;
     case CB_SETCURSEL: {
-        ComboState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ComboState& state = combos.of(window);
+        if (!state.valid(wParam)) {
             state.selection = -1;
             InvalidateRect(window, nullptr, FALSE);
             return CB_ERR;
@@ -287,44 +252,33 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return state.selection;
     }
     case CB_GETCURSEL:
-        return stateOf(window).selection;
+        return combos.of(window).selection;
     case CB_GETCOUNT:
-        return count(stateOf(window));
-    case CB_GETLBTEXT: {
-        ComboState& state = stateOf(window);
-        auto* buffer = reinterpret_cast<WCHAR*>(lParam);
-        if (!validIndex(state, wParam) || buffer == nullptr) {
-            return CB_ERR;
-        }
-        const std::u16string& text = state.rows[wParam];
-        std::copy(text.begin(), text.end(), buffer);
-        buffer[text.size()] = 0;
-        return static_cast<LRESULT>(text.size());
-    }
-    case CB_GETLBTEXTLEN: {
-        ComboState& state = stateOf(window);
-        return validIndex(state, wParam) ? static_cast<LRESULT>(state.rows[wParam].size()) : CB_ERR;
-    }
+        return combos.of(window).count();
+    case CB_GETLBTEXT:
+        return combos.of(window).copyText(wParam, reinterpret_cast<WCHAR*>(lParam));
+    case CB_GETLBTEXTLEN:
+        return combos.of(window).textLength(wParam);
     case CB_GETDROPPEDSTATE:
-        return stateOf(window).dropped != nullptr ? TRUE : FALSE;
+        return combos.of(window).dropped != nullptr ? TRUE : FALSE;
     case CB_GETDROPPEDCONTROLRECT: {
         auto* rect = reinterpret_cast<RECT*>(lParam);
         if (rect == nullptr) {
             return CB_ERR;
         }
         GetWindowRect(window, rect);
-        rect->bottom = rect->top + stateOf(window).droppedHeight;
+        rect->bottom = rect->top + combos.of(window).droppedHeight;
         return CB_OKAY;
     }
     case CB_SHOWDROPDOWN:
         if (wParam != 0 && IsWindowEnabled(window)) {
-            dropDown(window, stateOf(window));
+            dropDown(window, combos.of(window));
         }
         return TRUE;
     case WM_LBUTTONDOWN:
         if (IsWindowEnabled(window)) {
             SetFocus(window);
-            dropDown(window, stateOf(window));
+            dropDown(window, combos.of(window));
         }
         return 0;
     case WM_PAINT:

@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace platform {
@@ -26,6 +27,52 @@ void registerControlClasses() {
         windowClass.lpszClassName = entry.name;
         RegisterClassW(&windowClass);
     }
+}
+
+static_assert(LB_ERR == -1 && CB_ERR == -1);
+
+int ControlRows::insert(int index, const WCHAR* text) {
+    if (index < 0 || index > count()) {
+        index = count();
+    }
+    rows.insert(rows.begin() + index, Row{text != nullptr ? std::u16string(text) : std::u16string(), 0});
+    if (selection >= index) {
+        ++selection;
+    }
+    return index;
+}
+
+bool ControlRows::erase(WPARAM index) {
+    if (!valid(index)) {
+        return false;
+    }
+    const auto at = static_cast<int>(index);
+    rows.erase(rows.begin() + at);
+    if (selection == at) {
+        selection = -1;
+    } else if (selection > at) {
+        --selection;
+    }
+    return true;
+}
+
+void ControlRows::clear() {
+    rows.clear();
+    selection = -1;
+}
+
+LRESULT ControlRows::copyText(WPARAM index, WCHAR* buffer) const {
+    if (!valid(index) || buffer == nullptr) {
+        return -1;
+    }
+    const std::u16string& text = rows[index].text;
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    return static_cast<LRESULT>(text.size());
+}
+
+LRESULT ControlRows::textLength(WPARAM index) const {
+    return valid(index) ? static_cast<LRESULT>(rows[index].text.size()) : -1;
 }
 
 HFONT shellFont() {

@@ -5,44 +5,21 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
-#include <memory>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
 constexpr int ScrollBarWidth = 11;
 
-struct Row {
-    std::u16string text;
-    LPARAM data = 0;
-};
-
-struct ListState {
-    std::vector<Row> rows;
-    int selection = -1;
+struct ListState : platform::ControlRows {
     int top = 0;
     HFONT font = nullptr;
-    int rowHeight = 0;
+    int rowHeight = platform::fontHeight(nullptr);
 };
 
-std::unordered_map<HWND, std::unique_ptr<ListState>> lists; // window thread only
-
-ListState& stateOf(HWND window) {
-    auto& slot = lists[window];
-    if (!slot) {
-        slot = std::make_unique<ListState>();
-        slot->rowHeight = platform::fontHeight(nullptr);
-    }
-    return *slot;
-}
+platform::ControlStates<ListState> lists;
 
 DWORD styleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
-}
-
-int count(const ListState& state) {
-    return static_cast<int>(state.rows.size());
 }
 
 // The rows' area inside the border.
@@ -62,11 +39,11 @@ int visibleRows(HWND window, const ListState& state) {
 
 bool hasScrollBar(HWND window, const ListState& state) {
     return (styleOf(window) & WS_VSCROLL) != 0 &&
-           (count(state) > visibleRows(window, state) || (styleOf(window) & LBS_DISABLENOSCROLL) != 0);
+           (state.count() > visibleRows(window, state) || (styleOf(window) & LBS_DISABLENOSCROLL) != 0);
 }
 
 int maxTop(HWND window, const ListState& state) {
-    return std::max(0, count(state) - visibleRows(window, state));
+    return std::max(0, state.count() - visibleRows(window, state));
 }
 
 void setTop(HWND window, ListState& state, int top) {
@@ -100,7 +77,7 @@ ScrollParts scrollParts(HWND window, const ListState& state) {
     parts.up = {parts.bar.left, area.top, area.right, area.top + arrow};
     parts.down = {parts.bar.left, area.bottom - arrow, area.right, area.bottom};
     int track = parts.down.top - parts.up.bottom;
-    int total = std::max(1, count(state));
+    int total = std::max(1, state.count());
     int shown = std::min(total, visibleRows(window, state));
     int thumbHeight = std::max(4, track * shown / total);
     int range = std::max(1, maxTop(window, state));
@@ -121,7 +98,7 @@ void drawArrow(HDC dc, RECT box, bool up, COLORREF colour) {
 void paintList(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    ListState& state = stateOf(window);
+    ListState& state = lists.of(window);
     RECT client;
     GetClientRect(window, &client);
     platform::fillSolid(dc, client, platform::ControlFace);
@@ -134,7 +111,7 @@ void paintList(HWND window) {
     if (scrolling) {
         area.right -= ScrollBarWidth;
     }
-    for (int i = state.top; i < count(state); ++i) {
+    for (int i = state.top; i < state.count(); ++i) {
         int y = area.top + (i - state.top) * state.rowHeight;
         if (y >= area.bottom) {
             break;
@@ -148,7 +125,7 @@ void paintList(HWND window) {
         COLORREF ink = selected ? platform::ControlHighlightText
                                 : (enabled ? platform::ControlText : platform::ControlGreyText);
         platform::drawFittedLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
-                            DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
+                                  DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
     if (scrolling) {
         ScrollParts parts = scrollParts(window, state);
@@ -186,7 +163,7 @@ void tap(HWND window, ListState& state, POINT at) {
         return;
     }
     int index = state.top + (at.y - area.top) / std::max(1, state.rowHeight);
-    if (index >= count(state) || (styleOf(window) & LBS_NOSEL) != 0) {
+    if (index >= state.count() || (styleOf(window) & LBS_NOSEL) != 0) {
         return;
     }
     if (index != state.selection) {
@@ -200,31 +177,20 @@ void tap(HWND window, ListState& state, POINT at) {
 }
 
 LRESULT insertRow(HWND window, ListState& state, int index, const WCHAR* text) {
-    Row row{text != nullptr ? std::u16string(text) : std::u16string(), 0};
-    if (index < 0 || index > count(state)) {
-        index = count(state);
-    }
-    state.rows.insert(state.rows.begin() + index, std::move(row));
-    if (state.selection >= index) {
-        ++state.selection;
-    }
+    const int at = state.insert(index, text);
     InvalidateRect(window, nullptr, FALSE);
-    return index;
+    return at;
 }
 
 int sortedPosition(const ListState& state, const WCHAR* text) {
     int i = 0;
-    for (; i < count(state); ++i) {
+    for (; i < state.count(); ++i) {
         if (_wcsicmp(state.rows[static_cast<std::size_t>(i)].text.c_str(), text != nullptr ? text : u"") >
             0) {
             break;
         }
     }
     return i;
-}
-
-bool validIndex(const ListState& state, WPARAM index) {
-    return static_cast<std::size_t>(index) < state.rows.size();
 }
 
 } // namespace
@@ -234,13 +200,13 @@ namespace platform {
 LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        stateOf(window);
+        lists.of(window);
         return 0;
     case WM_DESTROY:
-        lists.erase(window);
+        lists.drop(window);
         return 0;
     case WM_SETFONT: {
-        ListState& state = stateOf(window);
+        ListState& state = lists.of(window);
         state.font = reinterpret_cast<HFONT>(wParam);
         state.rowHeight = fontHeight(state.font);
         if (lParam != 0) {
@@ -249,51 +215,43 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(window).font);
+        return reinterpret_cast<LRESULT>(lists.of(window).font);
     case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case LB_ADDSTRING: {
-        ListState& state = stateOf(window);
+        ListState& state = lists.of(window);
         const auto* text = reinterpret_cast<const WCHAR*>(lParam);
-        int at = (styleOf(window) & LBS_SORT) != 0 ? sortedPosition(state, text) : count(state);
+        int at = (styleOf(window) & LBS_SORT) != 0 ? sortedPosition(state, text) : state.count();
         return insertRow(window, state, at, text);
     }
     case LB_INSERTSTRING: {
-        ListState& state = stateOf(window);
+        ListState& state = lists.of(window);
         auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (index > count(state)) {
+        if (index > state.count()) {
             return LB_ERR;
         }
         return insertRow(window, state, index, reinterpret_cast<const WCHAR*>(lParam));
     }
     case LB_DELETESTRING: {
-        ListState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ListState& state = lists.of(window);
+        if (!state.erase(wParam)) {
             return LB_ERR;
-        }
-        auto index = static_cast<int>(wParam);
-        state.rows.erase(state.rows.begin() + index);
-        if (state.selection == index) {
-            state.selection = -1;
-        } else if (state.selection > index) {
-            --state.selection;
         }
         setTop(window, state, state.top);
         InvalidateRect(window, nullptr, FALSE);
-        return count(state);
+        return state.count();
     }
     case LB_RESETCONTENT: {
-        ListState& state = stateOf(window);
-        state.rows.clear();
-        state.selection = -1;
+        ListState& state = lists.of(window);
+        state.clear();
         state.top = 0;
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }
     case LB_SETCURSEL: {
-        ListState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
             if (static_cast<INT_PTR>(wParam) == -1 && state.selection != -1) {
                 state.selection = -1;
                 InvalidateRect(window, nullptr, FALSE);
@@ -306,31 +264,20 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return state.selection;
     }
     case LB_GETCURSEL:
-        return stateOf(window).selection;
+        return lists.of(window).selection;
     case LB_GETCOUNT:
-        return count(stateOf(window));
-    case LB_GETTEXT: {
-        ListState& state = stateOf(window);
-        auto* buffer = reinterpret_cast<WCHAR*>(lParam);
-        if (!validIndex(state, wParam) || buffer == nullptr) {
-            return LB_ERR;
-        }
-        const std::u16string& text = state.rows[wParam].text;
-        std::copy(text.begin(), text.end(), buffer);
-        buffer[text.size()] = 0;
-        return static_cast<LRESULT>(text.size());
-    }
-    case LB_GETTEXTLEN: {
-        ListState& state = stateOf(window);
-        return validIndex(state, wParam) ? static_cast<LRESULT>(state.rows[wParam].text.size()) : LB_ERR;
-    }
+        return lists.of(window).count();
+    case LB_GETTEXT:
+        return lists.of(window).copyText(wParam, reinterpret_cast<WCHAR*>(lParam));
+    case LB_GETTEXTLEN:
+        return lists.of(window).textLength(wParam);
     case LB_FINDSTRING: {
-        ListState& state = stateOf(window);
+        ListState& state = lists.of(window);
         const auto* prefix = reinterpret_cast<const WCHAR*>(lParam);
         std::size_t length = prefix != nullptr ? wcslen(prefix) : 0;
         int start = static_cast<int>(static_cast<INT_PTR>(wParam));
-        for (int n = 0; n < count(state); ++n) {
-            int i = (start + 1 + n + count(state)) % count(state);
+        for (int n = 0; n < state.count(); ++n) {
+            int i = (start + 1 + n + state.count()) % state.count();
             std::u16string head = state.rows[static_cast<std::size_t>(i)].text.substr(0, length);
             if (head.size() == length && _wcsicmp(head.c_str(), prefix != nullptr ? prefix : u"") == 0) {
                 return i;
@@ -339,21 +286,21 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return LB_ERR;
     }
     case LB_GETTOPINDEX:
-        return stateOf(window).top;
+        return lists.of(window).top;
     case LB_SETTOPINDEX: {
-        ListState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
             return LB_ERR;
         }
         setTop(window, state, static_cast<int>(wParam));
         return 0;
     }
     case LB_GETITEMHEIGHT:
-        return stateOf(window).rowHeight;
+        return lists.of(window).rowHeight;
     case LB_GETITEMRECT: {
-        ListState& state = stateOf(window);
+        ListState& state = lists.of(window);
         auto* rect = reinterpret_cast<RECT*>(lParam);
-        if (!validIndex(state, wParam) || rect == nullptr) {
+        if (!state.valid(wParam) || rect == nullptr) {
             return LB_ERR;
         }
         RECT area = rowArea(window);
@@ -365,12 +312,12 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 1;
     }
     case LB_GETITEMDATA: {
-        ListState& state = stateOf(window);
-        return validIndex(state, wParam) ? state.rows[wParam].data : LB_ERR;
+        ListState& state = lists.of(window);
+        return state.valid(wParam) ? state.rows[wParam].data : LB_ERR;
     }
     case LB_SETITEMDATA: {
-        ListState& state = stateOf(window);
-        if (!validIndex(state, wParam)) {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
             return LB_ERR;
         }
         state.rows[wParam].data = lParam;
@@ -379,16 +326,16 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
         if (IsWindowEnabled(window)) {
             SetFocus(window);
-            tap(window, stateOf(window),
+            tap(window, lists.of(window),
                 {static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
                  static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
         }
         return 0;
     case WM_KEYDOWN: {
-        ListState& state = stateOf(window);
-        if ((wParam == VK_UP || wParam == VK_DOWN) && count(state) > 0) {
+        ListState& state = lists.of(window);
+        if ((wParam == VK_UP || wParam == VK_DOWN) && state.count() > 0) {
             int next = state.selection < 0 ? 0 : state.selection + (wParam == VK_UP ? -1 : 1);
-            next = std::clamp(next, 0, count(state) - 1);
+            next = std::clamp(next, 0, state.count() - 1);
             if (next != state.selection) {
                 state.selection = next;
                 ensureVisible(window, state, next);

@@ -2,9 +2,6 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 
-#include <memory>
-#include <unordered_map>
-
 namespace {
 
 struct StaticState {
@@ -12,15 +9,7 @@ struct StaticState {
     HICON icon = nullptr;
 };
 
-std::unordered_map<HWND, std::unique_ptr<StaticState>> statics; // window thread only
-
-StaticState& stateOf(HWND window) {
-    auto& slot = statics[window];
-    if (!slot) {
-        slot = std::make_unique<StaticState>();
-    }
-    return *slot;
-}
+platform::ControlStates<StaticState> statics;
 
 DWORD styleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
@@ -29,7 +18,7 @@ DWORD styleOf(HWND window) {
 void paintStatic(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    StaticState& state = stateOf(window);
+    StaticState& state = statics.of(window);
     DWORD style = styleOf(window);
     RECT client;
     GetClientRect(window, &client);
@@ -74,19 +63,19 @@ namespace platform {
 LRESULT staticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        stateOf(window);
+        statics.of(window);
         return 0;
     case WM_DESTROY:
-        statics.erase(window);
+        statics.drop(window);
         return 0;
     case WM_SETFONT:
-        stateOf(window).font = reinterpret_cast<HFONT>(wParam);
+        statics.of(window).font = reinterpret_cast<HFONT>(wParam);
         if (lParam != 0) {
             InvalidateRect(window, nullptr, FALSE);
         }
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(window).font);
+        return reinterpret_cast<LRESULT>(statics.of(window).font);
     case WM_SETTEXT: {
         LRESULT result = DefWindowProcW(window, message, wParam, lParam);
         InvalidateRect(window, nullptr, FALSE);
@@ -96,14 +85,14 @@ LRESULT staticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case STM_SETICON: {
-        StaticState& state = stateOf(window);
+        StaticState& state = statics.of(window);
         HICON old = state.icon;
         state.icon = reinterpret_cast<HICON>(wParam);
         InvalidateRect(window, nullptr, FALSE);
         return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETICON:
-        return reinterpret_cast<LRESULT>(stateOf(window).icon);
+        return reinterpret_cast<LRESULT>(statics.of(window).icon);
     case ControlSeeThrough:
         return (styleOf(window) & SS_NOTIFY) == 0 ? 1 : 0;
     case WM_LBUTTONDOWN:

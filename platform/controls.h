@@ -9,7 +9,10 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 inline constexpr WCHAR WC_BUTTON[] = u"BUTTON";
 inline constexpr WCHAR WC_STATIC[] = u"STATIC";
@@ -175,6 +178,45 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // Asked of a control under a tap: non-zero when it lets taps through to what lies beneath (a
 // group box, a static without SS_NOTIFY).
 constexpr UINT ControlSeeThrough = 0x7FF0;
+
+// The per-window state of one control class: made on first use, dropped with the window.
+// Window thread only.
+template <class State> class ControlStates {
+  public:
+    State& of(HWND window) {
+        auto& slot = states_[window];
+        if (!slot) {
+            slot = std::make_unique<State>();
+        }
+        return *slot;
+    }
+    void drop(HWND window) { states_.erase(window); }
+
+  private:
+    std::unordered_map<HWND, std::unique_ptr<State>> states_;
+};
+
+// The rows of a list box or of a combo box's list, and the selected row, which stays the same
+// row while others are put in or taken out before it.
+struct ControlRows {
+    struct Row {
+        std::u16string text;
+        LPARAM data = 0;
+    };
+    std::vector<Row> rows;
+    int selection = -1;
+
+    int count() const { return static_cast<int>(rows.size()); }
+    bool valid(WPARAM index) const { return static_cast<std::size_t>(index) < rows.size(); }
+    // Puts a row at `index`, at the end when that is out of range; returns where it went.
+    int insert(int index, const WCHAR* text);
+    // False when there is no such row.
+    bool erase(WPARAM index);
+    void clear();
+    // The row's text and a terminator into `buffer`: its length, or -1 (LB_ERR, CB_ERR).
+    LRESULT copyText(WPARAM index, WCHAR* buffer) const;
+    LRESULT textLength(WPARAM index) const;
+};
 
 // Helpers the controls, the dialogs and the shell share.
 // The 8-point "System" font of the shell's own windows (menu bar, menus, message boxes).

@@ -220,6 +220,22 @@ bool copy(Dc& dst, int x, int y, int width, int height, const Source& source, in
     return true;
 }
 
+// The target pixel under a context's point, or null when there is no such context or the point
+// is clipped away or off the target. Called with the lock held.
+std::uint32_t* visiblePixel(HDC handle, int x, int y) {
+    Dc* dc = findDc(handle);
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    Painter painter(*dc);
+    const int tx = x + dc->origin.x;
+    const int ty = y + dc->origin.y;
+    if (!painter.visible(tx, ty)) {
+        return nullptr;
+    }
+    return &painter.s.pixels[static_cast<std::size_t>(ty) * painter.s.width + tx];
+}
+
 bool patternOp(Dc& dc, RECT r, DWORD rop) {
     Painter painter(dc);
     r = toTarget(dc, r);
@@ -452,33 +468,18 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
 
 COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {
     std::lock_guard guard(lock());
-    Dc* dc = findDc(handle);
-    if (dc == nullptr) {
+    std::uint32_t* pixel = visiblePixel(handle, x, y);
+    if (pixel == nullptr) {
         return CLR_INVALID;
     }
-    Painter painter(*dc);
-    int tx = x + dc->origin.x;
-    int ty = y + dc->origin.y;
-    if (!painter.visible(tx, ty)) {
-        return CLR_INVALID;
-    }
-    painter.plot(tx, ty, toPixel(color));
+    *pixel = toPixel(color);
     return color & 0x00FFFFFF;
 }
 
 COLORREF GetPixel(HDC handle, int x, int y) {
     std::lock_guard guard(lock());
-    Dc* dc = findDc(handle);
-    if (dc == nullptr) {
-        return CLR_INVALID;
-    }
-    Painter painter(*dc);
-    int tx = x + dc->origin.x;
-    int ty = y + dc->origin.y;
-    if (!painter.visible(tx, ty)) {
-        return CLR_INVALID;
-    }
-    return toColor(painter.s.pixels[static_cast<std::size_t>(ty) * painter.s.width + tx]);
+    const std::uint32_t* pixel = visiblePixel(handle, x, y);
+    return pixel != nullptr ? toColor(*pixel) : CLR_INVALID;
 }
 
 BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {

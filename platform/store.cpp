@@ -174,6 +174,30 @@ void say(Trouble kind, const std::string& text) {
     std::fprintf(stderr, "quintarole: %s\n", text.c_str());
 }
 
+void sayBusy(const std::string& path) {
+    say(Busy,
+        "the game store " + path + " is kept busy by another copy of the game; the game goes on without it.");
+}
+
+void sayCannotSave(const std::string& path, int sqliteCode) {
+    say(CannotSave, "cannot save to the game store " + path + " (" + sqlite3_errstr(sqliteCode) +
+                        "); what was saved before is kept.");
+}
+
+void closeConnection(StoreState& s) {
+    if (s.db != nullptr) {
+        sqlite3_close_v2(s.db);
+        s.db = nullptr;
+    }
+}
+
+// Closes the store and forgets this run's troubles, so that the next use tries afresh.
+void resetLocked(StoreState& s) {
+    closeConnection(s);
+    s.unusable = ERROR_SUCCESS;
+    std::fill(std::begin(s.said), std::end(s.said), false);
+}
+
 std::string resolveDirectory(const std::string& chosen) {
     if (!chosen.empty()) {
         return chosen;
@@ -399,8 +423,7 @@ LONG openLocked() {
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
         // Another copy holds the store for a long while: this call fails, the next one tries again.
         sqlite3_close_v2(db);
-        say(Busy, "the game store " + path +
-                      " is kept busy by another copy of the game; the game goes on without it.");
+        sayBusy(path);
         return ERROR_WRITE_FAULT;
     }
     if ((rc & 0xFF) == SQLITE_NOTADB) {
@@ -501,12 +524,7 @@ std::u16string realNameFromGecos(const char* gecos) {
 void setStoreDirectory(const std::string& directory) {
     StoreState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.db != nullptr) {
-        sqlite3_close_v2(s.db);
-        s.db = nullptr;
-    }
-    s.unusable = ERROR_SUCCESS;
-    std::fill(std::begin(s.said), std::end(s.said), false);
+    resetLocked(s);
     s.directory = directory;
 }
 
@@ -524,12 +542,7 @@ std::string storeFilePath() {
 void closeStore() {
     StoreState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.db != nullptr) {
-        sqlite3_close_v2(s.db);
-        s.db = nullptr;
-    }
-    s.unusable = ERROR_SUCCESS;
-    std::fill(std::begin(s.said), std::end(s.said), false);
+    resetLocked(s);
 }
 
 namespace store {
@@ -636,24 +649,18 @@ LONG errorFor(int sqliteCode) {
         return error;
     case ERROR_ACCESS_DENIED:
     case ERROR_DISK_FULL:
-        say(CannotSave, "cannot save to the game store " + path + " (" + sqlite3_errstr(sqliteCode) +
-                            "); what was saved before is kept.");
+        sayCannotSave(path, sqliteCode);
         return error;
     case ERROR_WRITE_FAULT:
         if ((sqliteCode & 0xFF) == SQLITE_IOERR) {
-            say(CannotSave, "cannot save to the game store " + path + " (" + sqlite3_errstr(sqliteCode) +
-                                "); what was saved before is kept.");
+            sayCannotSave(path, sqliteCode);
         } else {
-            say(Busy, "the game store " + path +
-                          " is kept busy by another copy of the game; the game goes on without it.");
+            sayBusy(path);
         }
         return error;
     default:
         // Damage found while playing: stop using the file, so that nothing more is written to it.
-        if (s.db != nullptr) {
-            sqlite3_close_v2(s.db);
-            s.db = nullptr;
-        }
+        closeConnection(s);
         return unusable(path, std::string("is damaged (") + sqlite3_errstr(sqliteCode) + ")", error);
     }
 }

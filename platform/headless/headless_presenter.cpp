@@ -157,27 +157,15 @@ void HeadlessPresenter::inject(const InputEvent& event) {
 }
 
 void HeadlessPresenter::pointerDown(int x, int y) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::PointerDown;
-    e.x = x;
-    e.y = y;
-    inject(e);
+    inject({.kind = InputEvent::Kind::PointerDown, .x = x, .y = y});
 }
 
 void HeadlessPresenter::pointerMove(int x, int y) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::PointerMove;
-    e.x = x;
-    e.y = y;
-    inject(e);
+    inject({.kind = InputEvent::Kind::PointerMove, .x = x, .y = y});
 }
 
 void HeadlessPresenter::pointerUp(int x, int y) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::PointerUp;
-    e.x = x;
-    e.y = y;
-    inject(e);
+    inject({.kind = InputEvent::Kind::PointerUp, .x = x, .y = y});
 }
 
 void HeadlessPresenter::tap(int x, int y) {
@@ -186,27 +174,19 @@ void HeadlessPresenter::tap(int x, int y) {
 }
 
 void HeadlessPresenter::key(UINT virtualKey, bool control, bool shift) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::KeyDown;
-    e.virtualKey = virtualKey;
-    e.control = control;
-    e.shift = shift;
+    InputEvent e{
+        .kind = InputEvent::Kind::KeyDown, .virtualKey = virtualKey, .control = control, .shift = shift};
     inject(e);
     e.kind = InputEvent::Kind::KeyUp;
     inject(e);
 }
 
 void HeadlessPresenter::character(WCHAR character) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Character;
-    e.character = character;
-    inject(e);
+    inject({.kind = InputEvent::Kind::Character, .character = character});
 }
 
 void HeadlessPresenter::close() {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Close;
-    inject(e);
+    inject({.kind = InputEvent::Kind::Close});
 }
 
 std::size_t HeadlessPresenter::pendingInput() const {

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "reference.h"
 
+#include "game/point_states.h"
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
@@ -17,20 +18,6 @@ namespace {
 struct Sample {
     reference::Query query;
 };
-
-bool hasMove(const int states[21], int side) {
-    for (int p = 0; p < 21; ++p) {
-        if (states[p] != side) {
-            continue;
-        }
-        for (int link : board[p].links) {
-            if (link >= 0 && states[link] == Empty) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 std::vector<std::pair<int, int>> movesOf(const int states[21], int side) {
     std::vector<std::pair<int, int>> moves;
