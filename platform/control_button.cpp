@@ -148,7 +148,11 @@ void drawAligned(HDC dc, HFONT font, const std::u16string& text, RECT area, DWOR
             area.top += vertical == BS_BOTTOM ? free : free / 2;
         }
     }
-    platform::drawLabel(dc, font, text, area, format, colour);
+    if ((format & DT_SINGLELINE) != 0) {
+        platform::drawFittedLabel(dc, font, text, area, format, colour);
+    } else {
+        platform::drawLabel(dc, font, text, area, format, colour);
+    }
 }
 
 void paintButton(HWND window) {

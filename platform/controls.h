@@ -227,7 +227,8 @@ void frameSolid(HDC dc, const RECT& rect, COLORREF colour);
 // Draws text with the font in `colour` on whatever lies beneath; format is DrawTextW's.
 int drawLabel(HDC dc, HFONT font, const std::u16string& text, RECT rect, UINT format, COLORREF colour);
 // As drawLabel, but a one-line text wider than its rectangle is drawn in a smaller size of the same
-// face, down to 8 pixels, so that it shows whole (a count of 65535 in a narrow scoreboard column).
+// face, down to 8 pixels, so that it shows whole (a count of 65535 in a narrow scoreboard column,
+// a rule panel of the help).
 int drawFittedLabel(HDC dc, HFONT font, const std::u16string& text, RECT rect, UINT format, COLORREF colour);
 // The height of the font's characters in pixels.
 int fontHeight(HFONT font);

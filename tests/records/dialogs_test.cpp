@@ -384,6 +384,21 @@ TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
                       EXPECT_EQ(place.top, 26);
                       EXPECT_EQ(place.bottom, 294);
                       driver_.save(id == 103 ? "dialog-about" : "dialog-help");
+                      if (id == 122) {
+                          // "Surrounded pieces removed." shows whole on its one-line panel: the
+                          // ink inside the frame ends short of where the text would be cut.
+                          RECT panel;
+                          GetWindowRect(GetDlgItem(d, 1036), &panel);
+                          int rightmostInk = -1;
+                          for (int x = panel.left + 1; x < panel.right - 1; ++x) {
+                              for (int y = panel.top + 1; y < panel.bottom - 1; ++y) {
+                                  if ((driver_.pixel(x, y) & 0xFF) < 0x80) {
+                                      rightmostInk = x;
+                                  }
+                              }
+                          }
+                          EXPECT_LT(rightmostInk, panel.right - 6);
+                      }
                   },
                   // The rule panels of Help take a tap and change nothing.
                   [&] {
