@@ -17,8 +17,8 @@ DWORD computerTapPause = 500;
 
 namespace {
 
-// How long the end of the program waits for the worker. A search stops within a few nodes of
-// being asked to; the bound only covers a worker stuck in something that cannot be interrupted.
+// How long the end of the program waits for the worker. A search runs to its end, a few hundred
+// milliseconds at the most at Diehard; the bound only keeps a close from hanging on anything worse.
 constexpr DWORD StopTimeoutMs = 5000;
 
 std::atomic<bool> stopRequested{false};
