@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -117,12 +116,10 @@ TEST(StoreProcesses, TwoCopiesWritingAtOnceLoseNothing) {
               RegCreateKeyExW(HKEY_CURRENT_USER, u"Shared", 0, nullptr, 0, 0, nullptr, &made, nullptr));
     RegCloseKey(made);
     platform::closeStore();
-    int statusA = -1;
-    std::thread other([&] { statusA = inChildProcess(writer(u'a')); });
-    const int statusB = inChildProcess(writer(u'b'));
-    other.join();
-    EXPECT_EQ(0, statusA);
-    EXPECT_EQ(0, statusB);
+    const pid_t a = startChildProcess(writer(u'a'));
+    const pid_t b = startChildProcess(writer(u'b'));
+    EXPECT_EQ(0, waitForChildProcess(a));
+    EXPECT_EQ(0, waitForChildProcess(b));
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Shared", 0, 0, &key));
     for (char16_t prefix : {u'a', u'b'}) {

@@ -60,16 +60,24 @@ inline void writeFile(const std::string& path, const std::vector<char>& bytes) {
 
 // Runs body in a child process (a second copy of the program) and gives its exit status, or
 // 128 + the signal that ended it. The parent must not hold the store open across the fork.
-inline int inChildProcess(const std::function<int()>& body) {
+// Starts body in a child process of its own. Called from the test's one thread only: a fork taken
+// while another thread holds a lock (the allocator's, the store's) leaves the child stuck on it.
+inline pid_t startChildProcess(const std::function<int()>& body) {
     platform::closeStore();
     const pid_t child = fork();
     if (child == 0) {
         _exit(body());
     }
+    return child;
+}
+
+inline int waitForChildProcess(pid_t child) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+inline int inChildProcess(const std::function<int()>& body) { return waitForChildProcess(startChildProcess(body)); }
 
 // In a child: gives up root, so that file permissions bind as they do for a player.
 inline void dropRootInChild() {
