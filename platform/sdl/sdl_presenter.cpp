@@ -210,6 +210,9 @@ UINT virtualKeyFor(std::int32_t key) {
 std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The screen is drawn pixel by pixel into the window's own framebuffer: no graphics driver
+    // (and none of its threads) is needed for 240 x 320 pixels.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr,
                      "quintarole: no display to open a window on (%s).\n"
