@@ -1,10 +1,10 @@
 // The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
 #include "app/script.h"
-#include "platform/presenter.h"
-#include "platform/resource.h"
+#include "platform/wm/presenter.h"
+#include "platform/system/resource.h"
 #include "platform/sdl/sdl_presenter.h"
-#include "platform/store.h"
-#include "platform/window.h"
+#include "platform/store/store.h"
+#include "platform/wm/window.h"
 #include "shell/main_window.h"
 
 #include <charconv>

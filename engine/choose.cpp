@@ -5,7 +5,7 @@
 #include "opponent/analysis_board.h"
 #include "opponent/novice.h"
 #include "opponent/search.h"
-#include "platform/thread.h"
+#include "platform/system/thread.h"
 
 void prepareEngine() {
     loadAnalysisBoard();

@@ -4,7 +4,7 @@
 #include "engine/choose.h"
 #include "game/board.h"
 #include "game/game_record.h"
-#include "game/moves.h"
+#include "game/captures.h"
 #include "game/point_states.h"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/board.h"
-#include "platform/types.h"
+#include "platform/system/types.h"
 
 #include <cstdint>
 

@@ -1,7 +1,9 @@
-// Taps on the board: selection, moves, captures, game end and the hand-over to the computer.
+// Taps on the board: selection, the move with its sound and redraw, and the hand-over to the
+// computer.
 #pragma once
 
-#include "platform/types.h"
+#include "game/captures.h"
+#include "platform/system/types.h"
 
 #include <cstdint>
 
@@ -12,19 +14,3 @@ constexpr UINT ComputerTimerPeriod = 700;
 void handleTap(HWND window, int x, int y);
 int findTappedPoint(int x, int y);
 bool isTapAcceptable(int point, int selection);
-int liveLibertyCount(int point);
-void markLiveGroup(int point, int side);
-void captureLiveGroups(int side);
-
-struct MoveOutcome {
-    std::uint32_t captured = 0; // bit p set: the stone on point p was taken off
-    int capturedCount = 0;
-    int whiteStones = 0;
-    int blackStones = 0;
-    bool gameOver = false;
-};
-
-// The move itself, for the game and the engine alike: the stone on `from` (the side to move's)
-// goes to the Empty point `to`, the side to move changes, the new side's groups without an Empty
-// neighbour come off, and a side left with fewer than three stones loses. Draws and sounds nothing.
-MoveOutcome playMove(int from, int to);

@@ -6,13 +6,11 @@
 #include "opponent/analysis_board.h"
 #include "opponent/novice.h"
 #include "opponent/search.h"
-#include "platform/thread.h"
-#include "platform/window.h"
+#include "platform/system/thread.h"
+#include "platform/wm/window.h"
 
 #include <atomic>
 
-HANDLE computerThread = nullptr;
-HANDLE computerEvent = nullptr;
 DWORD computerTapPause = 500;
 
 namespace {

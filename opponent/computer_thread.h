@@ -1,10 +1,9 @@
 // The worker thread that chooses and plays the computer's moves.
 #pragma once
 
-#include "platform/types.h"
+#include "game/handles.h"
+#include "platform/system/types.h"
 
-extern HANDLE computerThread;
-extern HANDLE computerEvent;
 
 // How long the source stone shows selected between the computer's two taps: 500 ms. Long test
 // games shorten it.

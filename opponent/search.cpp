@@ -3,8 +3,8 @@
 #include "game/game_record.h"
 #include "opponent/evaluation.h"
 #include "opponent/novice.h"
-#include "platform/crt.h"
-#include "platform/thread.h"
+#include "platform/system/crt.h"
+#include "platform/system/thread.h"
 
 const OpeningReply openingReplies[3] = {{11, 6}, {17, 10}, {19, 12}};
 

@@ -1,10 +1,10 @@
 #include "records/dialogs.h"
 
 #include "game/game_record.h"
-#include "platform/controls.h"
-#include "platform/crt.h"
-#include "platform/dialog.h"
-#include "platform/shell.h"
+#include "platform/controls/controls.h"
+#include "platform/system/crt.h"
+#include "platform/controls/dialog.h"
+#include "platform/shell/shell.h"
 #include "records/settings.h"
 
 std::int32_t optionsTournament = 0;

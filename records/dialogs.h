@@ -1,7 +1,7 @@
 // The procedures of the program's five dialogs, and the two routines that fill the scoreboard.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/system/types.h"
 #include "records/scoreboard.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "records/scoreboard.h"
 
 #include "game/game_record.h"
-#include "platform/registry.h"
-#include "platform/thread.h"
-#include "platform/window.h"
+#include "platform/store/registry.h"
+#include "platform/system/thread.h"
+#include "platform/wm/window.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // fifteen counters (win, lose, draw against each of the five opponents) and the owner's name.
 #pragma once
 
-#include "platform/database.h"
-#include "platform/types.h"
+#include "platform/store/database.h"
+#include "platform/system/types.h"
 
 #include <cstddef>
 #include <cstdint>

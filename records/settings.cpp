@@ -1,9 +1,9 @@
 #include "records/settings.h"
 
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "platform/window.h"
-#include "shell/shell_state.h"
+#include "platform/store/registry.h"
+#include "platform/shell/shell.h"
+#include "platform/wm/window.h"
+#include "game/handles.h"
 
 namespace {
 

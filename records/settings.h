@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/game_record.h"
-#include "platform/types.h"
+#include "platform/system/types.h"
 
 enum SettingAccess { ReadSetting = 0, WriteSetting = 1 };
 

@@ -1,6 +1,6 @@
 // Accelerator table 3: Ctrl+A opens About, Ctrl+Q closes the program.
-#include "platform/resource.h"
-#include "platform/window.h"
+#include "platform/system/resource.h"
+#include "platform/wm/window.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
 // The program's five dialog templates: About, Help, Options, the scoreboard and the tournament
 // question. Places and sizes are in dialog units of the 8-point "System" font.
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/resource.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/system/resource.h"
 
 #include <iterator>
 

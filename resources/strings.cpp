@@ -1,5 +1,5 @@
 // String resources: each entry's data is a terminated UTF-16 text.
-#include "platform/resource.h"
+#include "platform/system/resource.h"
 
 #include <iterator>
 

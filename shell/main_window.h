@@ -1,9 +1,9 @@
 // Program entry, the main window with its menu bar, and the dispatch of its messages.
 #pragma once
 
-#include "platform/dialog.h"
-#include "platform/shell.h"
-#include "platform/types.h"
+#include "platform/controls/dialog.h"
+#include "platform/shell/shell.h"
+#include "platform/system/types.h"
 
 constexpr UINT PortraitCheckMessage = 1424; // WM_USER + 400, sent to itself during creation
 constexpr int MenuBarResource = 102;

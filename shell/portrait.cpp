@@ -1,6 +1,6 @@
 #include "shell/portrait.h"
 
-#include "platform/window.h"
+#include "platform/wm/window.h"
 
 bool isRotatingVersion(const OSVERSIONINFOW& version) {
     const DWORD major = version.dwMajorVersion;

@@ -1,8 +1,8 @@
 // The question about the display's position, for platforms that can turn it.
 #pragma once
 
-#include "platform/display.h"
-#include "platform/types.h"
+#include "platform/system/display.h"
+#include "platform/system/types.h"
 
 // Whether an operating system of this version can turn its display (above 4.20).
 bool isRotatingVersion(const OSVERSIONINFOW& version);

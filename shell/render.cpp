@@ -1,11 +1,11 @@
 #include "shell/render.h"
 
 #include "game/board.h"
-#include "game/game_control.h"
+#include "shell/game_control.h"
 #include "game/game_record.h"
-#include "platform/crt.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/system/crt.h"
+#include "platform/gdi/gdi.h"
+#include "platform/wm/window.h"
 #include "shell/shell_state.h"
 
 HBITMAP backBuffer = nullptr;
@@ -18,7 +18,6 @@ constexpr int BoardPicture = 105;
 constexpr COLORREF TransparentColour = RGB(0, 0, 255); // occurs nowhere in the picture
 constexpr int StoneRadius = 9;
 constexpr int SelectionRadius = 11;
-constexpr int PointSquareHalf = 11;
 
 void copyPicture(HDC destination, HBITMAP picture) {
     TransparentImage(destination, 0, 0, PictureWidth, PictureHeight, picture, 0, 0, PictureWidth,
@@ -47,12 +46,6 @@ void drawStatusText(HDC dc) {
 }
 
 } // namespace
-
-void invalidatePoint(HWND window, int point) {
-    const RECT square = {board[point].x - PointSquareHalf, board[point].y - PointSquareHalf,
-                         board[point].x + PointSquareHalf, board[point].y + PointSquareHalf};
-    InvalidateRect(window, &square, FALSE);
-}
 
 void drawCircle(HDC dc, int x, int y, int radius) {
     Ellipse(dc, x - radius, y - radius, x + radius, y + radius);

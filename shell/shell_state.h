@@ -1,8 +1,7 @@
 // Program-wide shell state, owned by the window thread.
 #pragma once
 
-#include "platform/types.h"
+#include "game/handles.h"
+#include "platform/system/types.h"
 
-extern HINSTANCE appInstance;
-extern HWND menuBar;
 extern HCURSOR savedCursor;

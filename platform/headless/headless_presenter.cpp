@@ -1,6 +1,6 @@
 #include "platform/headless/headless_presenter.h"
 
-#include "platform/thread.h"
+#include "platform/system/thread.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // input injected by the caller, sounds, cursors and raises recorded.
 #pragma once
 
-#include "platform/presenter.h"
+#include "platform/wm/presenter.h"
 
 #include <condition_variable>
 #include <cstdint>

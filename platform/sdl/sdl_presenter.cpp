@@ -1,7 +1,7 @@
 #include "platform/sdl/sdl_presenter.h"
 
-#include "platform/crt.h"
-#include "platform/window.h"
+#include "platform/system/crt.h"
+#include "platform/wm/window.h"
 
 #include <SDL.h>
 

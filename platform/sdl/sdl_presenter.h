@@ -2,7 +2,7 @@
 // stylus, the keyboard, and sound. The only part of the program that includes SDL.
 #pragma once
 
-#include "platform/presenter.h"
+#include "platform/wm/presenter.h"
 
 #include <atomic>
 #include <cstdint>

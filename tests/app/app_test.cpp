@@ -1,6 +1,6 @@
 // The real `quintarole` binary: its flags, its scripted headless runs, and, under a private X
 // server, the desktop window driven by mouse and keys and read back from screenshots.
-#include "process.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 

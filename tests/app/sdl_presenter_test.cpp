@@ -1,6 +1,6 @@
 // The desktop presenter's own arithmetic: the turned and zoomed window, WAVE images and tones.
 #include "platform/sdl/sdl_presenter.h"
-#include "platform/window.h"
+#include "platform/wm/window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "game/game_record.h"
 #include "game/moves.h"
 #include "platform/headless/headless_presenter.h"
-#include "platform/resource.h"
-#include "platform/window.h"
+#include "platform/system/resource.h"
+#include "platform/wm/window.h"
 #include "shell/shell_state.h"
 
 #include <gtest/gtest.h>

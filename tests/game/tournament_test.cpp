@@ -1,6 +1,6 @@
 // Tournament games ended by the question of dialog 125, from New Game and from the T button,
 // counted in the owner's scoreboard record.
-#include "shell/game_harness.h"
+#include "support/game_harness.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Whole games through the headless presenter: taps on pixels, the computer's worker on its own
 // thread, the status line, the sounds, the history and the tournament's scoreboard.
-#include "shell/game_harness.h"
+#include "support/game_harness.h"
 
 #include "game/history.h"
 #include "opponent/analysis_board.h"

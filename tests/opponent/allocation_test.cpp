@@ -1,5 +1,5 @@
 // No heap allocation during a move choice: every operator new of this program is counted.
-#include "fixture.h"
+#include "support/analysis_fixture.h"
 
 #include "opponent/novice.h"
 #include "opponent/search.h"

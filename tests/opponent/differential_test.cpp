@@ -1,12 +1,12 @@
 // The fast opponent against the plain one in the tests, on positions from random play.
-#include "fixture.h"
-#include "reference.h"
+#include "support/analysis_fixture.h"
+#include "support/reference.h"
 
 #include "game/point_states.h"
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
-#include "platform/thread.h"
+#include "platform/system/thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "support/analysis_fixture.h"
 
 #include "opponent/patterns.h"
 

@@ -1,11 +1,11 @@
-#include "fixture.h"
-#include "reference.h"
+#include "support/analysis_fixture.h"
+#include "support/reference.h"
 
 #include "opponent/evaluation.h"
 #include "opponent/novice.h"
 #include "opponent/search.h"
-#include "platform/crt.h"
-#include "platform/thread.h"
+#include "platform/system/crt.h"
+#include "platform/system/thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The program's dialogs as a player meets them: taps on their controls' pixels while each dialog
 // runs its own modal loop over the main window, with the settings and scores in a temporary store.
 #include "game/game_record.h"
-#include "platform/crt.h"
-#include "platform/store.h"
+#include "platform/system/crt.h"
+#include "platform/store/store.h"
 #include "records/dialogs.h"
 #include "records/scoreboard.h"
 #include "records/settings.h"
 #include "shell/shell_state.h"
 
-#include "platform/dialog_driver.h"
+#include "support/dialog_driver.h"
 
 #include <filesystem>
 #include <string>

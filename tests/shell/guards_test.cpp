@@ -1,6 +1,6 @@
 // The window procedure's guards while the computer thinks, the wait cursor, the computer's taps,
 // the T button, the accelerators and closing the program at any moment.
-#include "shell/game_harness.h"
+#include "support/game_harness.h"
 
 #include "game/history.h"
 

@@ -1,5 +1,5 @@
 // The question about the display's position at start-up.
-#include "shell/game_harness.h"
+#include "support/game_harness.h"
 
 #include "shell/portrait.h"
 

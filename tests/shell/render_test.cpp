@@ -1,5 +1,5 @@
 // What the main window shows: the bare picture, the stones, the selection ring and the status line.
-#include "shell/game_harness.h"
+#include "support/game_harness.h"
 
 #include "game/history.h"
 

@@ -1,0 +1,6 @@
+#include "game/handles.h"
+
+HINSTANCE appInstance = nullptr;
+HWND menuBar = nullptr;
+HANDLE computerThread = nullptr;
+HANDLE computerEvent = nullptr;

@@ -1,0 +1,361 @@
+// The "LISTBOX" class: a column of text rows with one selection, scrolled by a bar at its right
+// when the rows do not fit.
+#include "platform/controls/controls.h"
+#include "platform/system/crt.h"
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ScrollBarWidth = 11;
+
+struct ListState : platform::ControlRows {
+    int top = 0;
+    HFONT font = nullptr;
+    int rowHeight = platform::fontHeight(nullptr);
+};
+
+platform::ControlStates<ListState> lists;
+
+DWORD styleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+}
+
+// The rows' area inside the border.
+RECT rowArea(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    if ((styleOf(window) & WS_BORDER) != 0) {
+        InflateRect(&client, -1, -1);
+    }
+    return client;
+}
+
+int visibleRows(HWND window, const ListState& state) {
+    RECT area = rowArea(window);
+    return std::max(1, (area.bottom - area.top) / std::max(1, state.rowHeight));
+}
+
+bool hasScrollBar(HWND window, const ListState& state) {
+    return (styleOf(window) & WS_VSCROLL) != 0 &&
+           (state.count() > visibleRows(window, state) || (styleOf(window) & LBS_DISABLENOSCROLL) != 0);
+}
+
+int maxTop(HWND window, const ListState& state) {
+    return std::max(0, state.count() - visibleRows(window, state));
+}
+
+void setTop(HWND window, ListState& state, int top) {
+    top = std::clamp(top, 0, maxTop(window, state));
+    if (top != state.top) {
+        state.top = top;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+void ensureVisible(HWND window, ListState& state, int index) {
+    if (index < 0) {
+        return;
+    }
+    if (index < state.top) {
+        setTop(window, state, index);
+    } else if (index >= state.top + visibleRows(window, state)) {
+        setTop(window, state, index - visibleRows(window, state) + 1);
+    }
+}
+
+struct ScrollParts {
+    RECT bar, up, down, thumb;
+};
+
+ScrollParts scrollParts(HWND window, const ListState& state) {
+    RECT area = rowArea(window);
+    ScrollParts parts{};
+    parts.bar = {area.right - ScrollBarWidth, area.top, area.right, area.bottom};
+    int arrow = std::min(ScrollBarWidth, (area.bottom - area.top) / 3);
+    parts.up = {parts.bar.left, area.top, area.right, area.top + arrow};
+    parts.down = {parts.bar.left, area.bottom - arrow, area.right, area.bottom};
+    int track = parts.down.top - parts.up.bottom;
+    int total = std::max(1, state.count());
+    int shown = std::min(total, visibleRows(window, state));
+    int thumbHeight = std::max(4, track * shown / total);
+    int range = std::max(1, maxTop(window, state));
+    int thumbTop = parts.up.bottom + (track - thumbHeight) * state.top / range;
+    parts.thumb = {parts.bar.left + 1, thumbTop, area.right - 1, thumbTop + thumbHeight};
+    return parts;
+}
+
+void drawArrow(HDC dc, RECT box, bool up, COLORREF colour) {
+    int cx = (box.left + box.right) / 2;
+    int cy = (box.top + box.bottom) / 2;
+    for (int i = 0; i < 3; ++i) {
+        int y = up ? cy - 1 + i : cy + 1 - i;
+        platform::fillSolid(dc, {cx - i, y, cx + i + 1, y + 1}, colour);
+    }
+}
+
+void paintList(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    ListState& state = lists.of(window);
+    RECT client;
+    GetClientRect(window, &client);
+    platform::fillSolid(dc, client, platform::ControlFace);
+    if ((styleOf(window) & WS_BORDER) != 0) {
+        platform::frameSolid(dc, client, platform::ControlText);
+    }
+    bool enabled = IsWindowEnabled(window) != 0;
+    RECT area = rowArea(window);
+    bool scrolling = hasScrollBar(window, state);
+    if (scrolling) {
+        area.right -= ScrollBarWidth;
+    }
+    for (int i = state.top; i < state.count(); ++i) {
+        int y = area.top + (i - state.top) * state.rowHeight;
+        if (y >= area.bottom) {
+            break;
+        }
+        RECT row{area.left, y, area.right, std::min(area.bottom, y + state.rowHeight)};
+        bool selected = i == state.selection;
+        if (selected) {
+            platform::fillSolid(dc, row, enabled ? platform::ControlHighlight : platform::ControlGreyText);
+        }
+        RECT text{row.left + 2, row.top, row.right - 1, row.bottom};
+        COLORREF ink = selected ? platform::ControlHighlightText
+                                : (enabled ? platform::ControlText : platform::ControlGreyText);
+        platform::drawFittedLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
+                                  DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
+    }
+    if (scrolling) {
+        ScrollParts parts = scrollParts(window, state);
+        COLORREF ink = enabled ? platform::ControlText : platform::ControlGreyText;
+        platform::fillSolid(dc, parts.bar, RGB(232, 232, 232));
+        platform::fillSolid(dc, {parts.bar.left, parts.bar.top, parts.bar.left + 1, parts.bar.bottom}, ink);
+        platform::frameSolid(dc, parts.up, ink);
+        platform::frameSolid(dc, parts.down, ink);
+        drawArrow(dc, parts.up, true, ink);
+        drawArrow(dc, parts.down, false, ink);
+        platform::fillSolid(dc, parts.thumb, RGB(150, 150, 150));
+    }
+    EndPaint(window, &paint);
+}
+
+void tap(HWND window, ListState& state, POINT at) {
+    if (hasScrollBar(window, state)) {
+        ScrollParts parts = scrollParts(window, state);
+        if (PtInRect(&parts.bar, at)) {
+            int page = visibleRows(window, state);
+            if (PtInRect(&parts.up, at)) {
+                setTop(window, state, state.top - 1);
+            } else if (PtInRect(&parts.down, at)) {
+                setTop(window, state, state.top + 1);
+            } else if (at.y < parts.thumb.top) {
+                setTop(window, state, state.top - page);
+            } else if (at.y >= parts.thumb.bottom) {
+                setTop(window, state, state.top + page);
+            }
+            return;
+        }
+    }
+    RECT area = rowArea(window);
+    if (!PtInRect(&area, at)) {
+        return;
+    }
+    int index = state.top + (at.y - area.top) / std::max(1, state.rowHeight);
+    if (index >= state.count() || (styleOf(window) & LBS_NOSEL) != 0) {
+        return;
+    }
+    if (index != state.selection) {
+        state.selection = index;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+    ensureVisible(window, state, index);
+    if ((styleOf(window) & LBS_NOTIFY) != 0) {
+        platform::notifyParent(window, LBN_SELCHANGE);
+    }
+}
+
+LRESULT insertRow(HWND window, ListState& state, int index, const WCHAR* text) {
+    const int at = state.insert(index, text);
+    InvalidateRect(window, nullptr, FALSE);
+    return at;
+}
+
+int sortedPosition(const ListState& state, const WCHAR* text) {
+    int i = 0;
+    for (; i < state.count(); ++i) {
+        if (_wcsicmp(state.rows[static_cast<std::size_t>(i)].text.c_str(), text != nullptr ? text : u"") >
+            0) {
+            break;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+namespace platform {
+
+LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        lists.of(window);
+        return 0;
+    case WM_DESTROY:
+        lists.drop(window);
+        return 0;
+    case WM_SETFONT: {
+        ListState& state = lists.of(window);
+        state.font = reinterpret_cast<HFONT>(wParam);
+        state.rowHeight = fontHeight(state.font);
+        if (lParam != 0) {
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(lists.of(window).font);
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case LB_ADDSTRING: {
+        ListState& state = lists.of(window);
+        const auto* text = reinterpret_cast<const WCHAR*>(lParam);
+        int at = (styleOf(window) & LBS_SORT) != 0 ? sortedPosition(state, text) : state.count();
+        return insertRow(window, state, at, text);
+    }
+    case LB_INSERTSTRING: {
+        ListState& state = lists.of(window);
+        auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (index > state.count()) {
+            return LB_ERR;
+        }
+        return insertRow(window, state, index, reinterpret_cast<const WCHAR*>(lParam));
+    }
+    case LB_DELETESTRING: {
+        ListState& state = lists.of(window);
+        if (!state.erase(wParam)) {
+            return LB_ERR;
+        }
+        setTop(window, state, state.top);
+        InvalidateRect(window, nullptr, FALSE);
+        return state.count();
+    }
+    case LB_RESETCONTENT: {
+        ListState& state = lists.of(window);
+        state.clear();
+        state.top = 0;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
+    case LB_SETCURSEL: {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
+            if (static_cast<INT_PTR>(wParam) == -1 && state.selection != -1) {
+                state.selection = -1;
+                InvalidateRect(window, nullptr, FALSE);
+            }
+            return LB_ERR;
+        }
+        state.selection = static_cast<int>(wParam);
+        ensureVisible(window, state, state.selection);
+        InvalidateRect(window, nullptr, FALSE);
+        return state.selection;
+    }
+    case LB_GETCURSEL:
+        return lists.of(window).selection;
+    case LB_GETCOUNT:
+        return lists.of(window).count();
+    case LB_GETTEXT:
+        return lists.of(window).copyText(wParam, reinterpret_cast<WCHAR*>(lParam));
+    case LB_GETTEXTLEN:
+        return lists.of(window).textLength(wParam);
+    case LB_FINDSTRING: {
+        ListState& state = lists.of(window);
+        const auto* prefix = reinterpret_cast<const WCHAR*>(lParam);
+        std::size_t length = prefix != nullptr ? wcslen(prefix) : 0;
+        int start = static_cast<int>(static_cast<INT_PTR>(wParam));
+        for (int n = 0; n < state.count(); ++n) {
+            int i = (start + 1 + n + state.count()) % state.count();
+            std::u16string head = state.rows[static_cast<std::size_t>(i)].text.substr(0, length);
+            if (head.size() == length && _wcsicmp(head.c_str(), prefix != nullptr ? prefix : u"") == 0) {
+                return i;
+            }
+        }
+        return LB_ERR;
+    }
+    case LB_GETTOPINDEX:
+        return lists.of(window).top;
+    case LB_SETTOPINDEX: {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
+            return LB_ERR;
+        }
+        setTop(window, state, static_cast<int>(wParam));
+        return 0;
+    }
+    case LB_GETITEMHEIGHT:
+        return lists.of(window).rowHeight;
+    case LB_GETITEMRECT: {
+        ListState& state = lists.of(window);
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (!state.valid(wParam) || rect == nullptr) {
+            return LB_ERR;
+        }
+        RECT area = rowArea(window);
+        if (hasScrollBar(window, state)) {
+            area.right -= ScrollBarWidth;
+        }
+        int y = area.top + (static_cast<int>(wParam) - state.top) * state.rowHeight;
+        *rect = {area.left, y, area.right, y + state.rowHeight};
+        return 1;
+    }
+    case LB_GETITEMDATA: {
+        ListState& state = lists.of(window);
+        return state.valid(wParam) ? state.rows[wParam].data : LB_ERR;
+    }
+    case LB_SETITEMDATA: {
+        ListState& state = lists.of(window);
+        if (!state.valid(wParam)) {
+            return LB_ERR;
+        }
+        state.rows[wParam].data = lParam;
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (IsWindowEnabled(window)) {
+            SetFocus(window);
+            tap(window, lists.of(window),
+                {static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                 static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+        }
+        return 0;
+    case WM_KEYDOWN: {
+        ListState& state = lists.of(window);
+        if ((wParam == VK_UP || wParam == VK_DOWN) && state.count() > 0) {
+            int next = state.selection < 0 ? 0 : state.selection + (wParam == VK_UP ? -1 : 1);
+            next = std::clamp(next, 0, state.count() - 1);
+            if (next != state.selection) {
+                state.selection = next;
+                ensureVisible(window, state, next);
+                InvalidateRect(window, nullptr, FALSE);
+                if ((styleOf(window) & LBS_NOTIFY) != 0) {
+                    notifyParent(window, LBN_SELCHANGE);
+                }
+            }
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    case WM_PAINT:
+        paintList(window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+// The device's object store: one SQLite file that holds the registry and the property databases,
+// so that settings and scores survive every restart, crash and second copy of the program.
+#pragma once
+
+#include "platform/system/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// The store lives in the folder given here (the --store flag), else in $QUINTAROLE_STORE, else in
+// $XDG_DATA_HOME/quintarole, else in ~/.local/share/quintarole. An empty folder name goes back to
+// that default. A store already open is closed; the next call opens the new place.
+void setStoreDirectory(const std::string& directory);
+std::string storeDirectory();
+std::string storeFilePath();
+// Closes the store's connection; the next call opens it again and says its troubles again, as a
+// new run would.
+void closeStore();
+
+// Simple case folding of all of Unicode (each code point to one code point), the form in which
+// key names, value names, database names and case-insensitive sort keys are compared.
+char32_t foldCase(char32_t c);
+std::u16string foldText(std::u16string_view text);
+
+// Owner information as the device's settings keep it: the name in the first 36 UTF-16
+// characters, padded with NULs (a character cut in half is left out).
+constexpr std::size_t OwnerNameField = 36;
+std::vector<BYTE> ownerInformationFor(std::u16string_view name);
+// The real name of an account's GECOS field: its first comma-separated field, as UTF-16.
+std::u16string realNameFromGecos(const char* gecos);
+
+namespace store {
+
+// A prepared statement over the store's connection; every value is bound, never spliced.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, double value);
+    Statement& bindBlob(int index, const void* data, std::size_t size);
+    Statement& bindBlob(int index, std::u16string_view text);
+    Statement& bindText(int index, std::u16string_view text);
+    // SQLITE_ROW, SQLITE_DONE or an error code; after the first error every step returns it.
+    int step();
+    // Runs a statement that returns no rows: SQLITE_DONE or an error code.
+    int run();
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    std::vector<BYTE> blob(int column) const;
+    std::u16string blobText(int column) const;
+    bool isNull(int column) const;
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+    int status_ = 0;
+};
+
+// The number of rows the last statement of this connection changed.
+int changes(sqlite3* db);
+
+// A body gets the open connection and returns ERROR_SUCCESS or the error code for its caller;
+// SQLite result codes are turned into error codes with errorFor, inside a body only.
+using Body = std::function<LONG(sqlite3*)>;
+// Reads under a shared lock; fails with the store's error when the store cannot be used.
+LONG read(const Body& body);
+// Runs the body as one write transaction: all of it is stored, or nothing.
+LONG write(const Body& body);
+// The error code for a SQLite result code; says the cause on stderr once a run.
+LONG errorFor(int sqliteCode);
+
+} // namespace store
+} // namespace platform

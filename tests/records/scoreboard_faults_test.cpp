@@ -1,0 +1,77 @@
+#include "support/scoreboard.h"
+#include "records/settings.h"
+
+#include "game/game_record.h"
+
+namespace {
+
+// What the program sees of a store it cannot use: every default, and no harm done.
+void expectDefaultsAndNoHarm() {
+    EXPECT_EQ(Novice, readOpponentLevel());
+    DWORD value = 1;
+    EXPECT_FALSE(accessSetting(u"Tournament", &value, ReadSetting));
+    EXPECT_FALSE(accessSetting(u"Tournament", &value, WriteSetting));
+    std::array<WCHAR, OwnerNameLength> name{};
+    EXPECT_FALSE(readOwnerName(name.data()));
+    ensureScoreRecord();
+    recordTournamentResult();
+    EXPECT_TRUE(storedCounters().empty());
+    EXPECT_FALSE(scoreDatabase(OpenScores, ScoreDatabaseName, nullptr, 0));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, scoreDbHandle);
+    scoreDatabase(CloseScores, ownerName, nullptr, 0);
+}
+
+TEST(ScoreboardStoreFaults, ADamagedStorePlaysWithTheDefaultsAndIsLeftAlone) {
+    for (const std::vector<char>& damaged : {std::vector<char>{}, std::vector<char>(3000, 'z'),
+                                             std::vector<char>{'S', 'Q', 'L', 'i', 't', 'e'}}) {
+        TemporaryStore store;
+        setOwner(u"Ann");
+        writeFile(store.file(), damaged);
+        testing::internal::CaptureStderr();
+        expectDefaultsAndNoHarm();
+        EXPECT_EQ(1, countOf(testing::internal::GetCapturedStderr(), "quintarole:"));
+        EXPECT_EQ(damaged, fileBytes(store.file()));
+    }
+}
+
+TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLastGoodState) {
+    TemporaryStore store;
+    std::filesystem::create_directories(store.directory());
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(store.root().c_str(), 65534, 65534));
+        ASSERT_EQ(0, chown(store.directory().c_str(), 65534, 65534));
+    }
+    setOwner(u"Ann");
+    game.scoreSlot = 6;
+    game.drawAgreed = 0;
+    game.winner = 1;
+    ASSERT_EQ(0, inChildProcess([] {
+                  dropRootInChild();
+                  ensureScoreRecord();
+                  recordTournamentResult();
+                  DWORD pro = 1010;
+                  return accessSetting(u"Opponent", &pro, WriteSetting) ? 0 : 1;
+              }));
+    std::filesystem::permissions(store.directory(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ASSERT_EQ(0, inChildProcess([] {
+                  dropRootInChild();
+                  testing::internal::CaptureStderr();
+                  recordTournamentResult();
+                  DWORD diehard = 1011;
+                  const bool refused = !accessSetting(u"Opponent", &diehard, WriteSetting);
+                  const bool said = countOf(testing::internal::GetCapturedStderr(), "quintarole:") == 1;
+                  std::vector<USHORT> expected(15, 0);
+                  expected[6] = 1;
+                  return refused && said && readOpponentLevel() == Pro && storedCounters() == expected ? 0
+                                                                                                       : 1;
+              }));
+    std::filesystem::permissions(store.directory(), std::filesystem::perms::owner_all);
+    TemporaryStore::restart();
+    EXPECT_EQ(Pro, readOpponentLevel());
+    std::vector<USHORT> expected(15, 0);
+    expected[6] = 1;
+    EXPECT_EQ(expected, storedCounters());
+}
+
+} // namespace

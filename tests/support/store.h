@@ -1,0 +1,97 @@
+// A store of its own for every test, in a temporary folder, never the player's.
+#pragma once
+
+#include "platform/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+class TemporaryStore {
+  public:
+    TemporaryStore() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quintarole-store-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        // Whatever a test forgets, no default place can lead to the player's own store.
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        unsetenv("QUINTAROLE_STORE");
+        platform::setStoreDirectory(directory());
+    }
+    ~TemporaryStore() {
+        platform::closeStore();
+        std::error_code ignored;
+        std::filesystem::permissions(directory(), std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(root_, ignored);
+    }
+    TemporaryStore(const TemporaryStore&) = delete;
+    TemporaryStore& operator=(const TemporaryStore&) = delete;
+
+    std::string root() const { return root_; }
+    std::string directory() const { return root_ + "/store"; }
+    std::string file() const { return directory() + "/store.db"; }
+
+    // Forgets the open connection, as a new run of the program would start.
+    static void restart() { platform::closeStore(); }
+
+  private:
+    std::string root_;
+};
+
+inline std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::vector<char>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs body in a child process (a second copy of the program) and gives its exit status, or
+// 128 + the signal that ended it. The parent must not hold the store open across the fork.
+// Starts body in a child process of its own. Called from the test's one thread only: a fork taken
+// while another thread holds a lock (the allocator's, the store's) leaves the child stuck on it.
+inline pid_t startChildProcess(const std::function<int()>& body) {
+    platform::closeStore();
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    return child;
+}
+
+inline int waitForChildProcess(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline int inChildProcess(const std::function<int()>& body) { return waitForChildProcess(startChildProcess(body)); }
+
+// In a child: gives up root, so that file permissions bind as they do for a player.
+inline void dropRootInChild() {
+    if (geteuid() == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(99);
+        }
+    }
+}
+
+inline int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
