@@ -1,9 +1,9 @@
 // The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
 #include "app/script.h"
-#include "platform/wm/presenter.h"
-#include "platform/system/resource.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/store/store.h"
+#include "platform/system/resource.h"
+#include "platform/wm/presenter.h"
 #include "platform/wm/window.h"
 #include "shell/main_window.h"
 

@@ -1,8 +1,8 @@
 #include "app/script.h"
 
 #include "game/game_record.h"
-#include "platform/system/crt.h"
 #include "platform/headless/headless_presenter.h"
+#include "platform/system/crt.h"
 #include "platform/system/resource.h"
 #include "platform/wm/window.h"
 #include "shell/main_window.h"

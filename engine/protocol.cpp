@@ -3,8 +3,8 @@
 #include "engine/bench_suite.h"
 #include "engine/choose.h"
 #include "game/board.h"
-#include "game/game_record.h"
 #include "game/captures.h"
+#include "game/game_record.h"
 #include "game/point_states.h"
 
 #include <charconv>

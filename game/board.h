@@ -22,4 +22,6 @@ extern BoardPoint board[PointCount];
 void setStartPosition();
 
 // The opponent of a side: 1 when the side is not 1, else 0.
-constexpr std::int32_t opponentOf(std::int32_t side) { return side != White ? White : Black; }
+constexpr std::int32_t opponentOf(std::int32_t side) {
+    return side != White ? White : Black;
+}

@@ -1,8 +1,8 @@
 #include "game/history.h"
 
+#include "game/board_areas.h"
 #include "game/game_record.h"
 #include "platform/wm/window.h"
-#include "game/board_areas.h"
 
 HistoryRing history = {};
 

@@ -1,8 +1,8 @@
 #include "game/moves.h"
 
 #include "game/board.h"
-#include "game/game_record.h"
 #include "game/board_areas.h"
+#include "game/game_record.h"
 #include "game/handles.h"
 #include "platform/system/sound.h"
 #include "platform/system/thread.h"
@@ -33,7 +33,8 @@ int findTappedPoint(int x, int y) {
     // 64-bit distances: a tap's coordinates come from 16-bit message fields, but the sum of two
     // differences must not overflow whatever a caller passes.
     auto distance = [x, y](int p) {
-        return std::llabs(static_cast<long long>(x) - board[p].x) + std::llabs(static_cast<long long>(y) - board[p].y);
+        return std::llabs(static_cast<long long>(x) - board[p].x) +
+               std::llabs(static_cast<long long>(y) - board[p].y);
     };
     int best = 0;
     long long bestDistance = distance(0);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr int TapReach = 30;          // a tap designates a point closer than this (|dx| + |dy|)
+constexpr int TapReach = 30; // a tap designates a point closer than this (|dx| + |dy|)
 constexpr UINT_PTR ComputerTimer = 666;
 constexpr UINT ComputerTimerPeriod = 700;
 

@@ -4,7 +4,6 @@
 #include "game/handles.h"
 #include "platform/system/types.h"
 
-
 // How long the source stone shows selected between the computer's two taps: 500 ms. Long test
 // games shorten it.
 extern DWORD computerTapPause;

@@ -10,8 +10,12 @@ constexpr std::int32_t SearchInfinity = 32767;
 // A rise of this much between successive values, or a fall of more, stops the deepening.
 constexpr std::int32_t EarlyStopJump = 210;
 
-constexpr bool fellSharply(std::int32_t change) { return change < -EarlyStopJump; }
-constexpr bool stopsDeepening(std::int32_t change) { return change >= EarlyStopJump || fellSharply(change); }
+constexpr bool fellSharply(std::int32_t change) {
+    return change < -EarlyStopJump;
+}
+constexpr bool stopsDeepening(std::int32_t change) {
+    return change >= EarlyStopJump || fellSharply(change);
+}
 
 struct OpeningReply {
     int from;

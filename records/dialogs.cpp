@@ -2,9 +2,9 @@
 
 #include "game/game_record.h"
 #include "platform/controls/controls.h"
-#include "platform/system/crt.h"
 #include "platform/controls/dialog.h"
 #include "platform/shell/shell.h"
+#include "platform/system/crt.h"
 #include "records/settings.h"
 
 std::int32_t optionsTournament = 0;

@@ -1,9 +1,9 @@
 #include "records/settings.h"
 
-#include "platform/store/registry.h"
-#include "platform/shell/shell.h"
-#include "platform/wm/window.h"
 #include "game/handles.h"
+#include "platform/shell/shell.h"
+#include "platform/store/registry.h"
+#include "platform/wm/window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Menu 102 with the "Game" and "Tools" pop-ups, and menu-bar layout 102 that uses it.
 #include "platform/controls/menu.h"
-#include "platform/system/resource.h"
 #include "platform/shell/shell.h"
+#include "platform/system/resource.h"
 
 #include <iterator>
 

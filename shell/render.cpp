@@ -1,11 +1,11 @@
 #include "shell/render.h"
 
 #include "game/board.h"
-#include "shell/game_control.h"
 #include "game/game_record.h"
-#include "platform/system/crt.h"
 #include "platform/gdi/gdi.h"
+#include "platform/system/crt.h"
 #include "platform/wm/window.h"
+#include "shell/game_control.h"
 #include "shell/shell_state.h"
 
 HBITMAP backBuffer = nullptr;

@@ -4,7 +4,6 @@
 #include "game/board_areas.h"
 #include "platform/system/types.h"
 
-
 extern HBITMAP backBuffer;
 
 void drawCircle(HDC dc, int x, int y, int radius);

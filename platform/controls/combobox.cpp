@@ -1,8 +1,8 @@
 // The "COMBOBOX" class as a drop-down list: a field showing the chosen row, whose list opens
 // below it on a tap and closes on a choice or a tap elsewhere.
 #include "platform/controls/controls.h"
-#include "platform/gdi/gdi.h"
 #include "platform/controls/menu.h"
+#include "platform/gdi/gdi.h"
 #include "platform/wm/presenter.h"
 
 #include <algorithm>

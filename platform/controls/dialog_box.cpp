@@ -3,9 +3,9 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/gdi/gdi.h"
-#include "platform/wm/presenter.h"
-#include "platform/system/resource.h"
 #include "platform/shell/shell.h"
+#include "platform/system/resource.h"
+#include "platform/wm/presenter.h"
 
 #include <unordered_map>
 #include <vector>

@@ -1,8 +1,8 @@
 // The "LISTBOX" class: a column of text rows with one selection, scrolled by a bar at its right
 // when the rows do not fit.
 #include "platform/controls/controls.h"
-#include "platform/system/crt.h"
 #include "platform/gdi/gdi.h"
+#include "platform/system/crt.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Pop-up menus and the modal loop that every pop-up window runs.
 #include "platform/controls/controls.h"
-#include "platform/gdi/gdi.h"
 #include "platform/controls/menu.h"
+#include "platform/gdi/gdi.h"
 #include "platform/wm/presenter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Text: fonts through FreeType, measuring and drawing lines with anti-aliased glyphs.
-#include "platform/system/crt.h"
 #include "platform/gdi/internal.h"
+#include "platform/system/crt.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

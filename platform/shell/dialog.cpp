@@ -1,6 +1,6 @@
 // Full-screen dialogs and the activation helpers of the shell.
-#include "platform/wm/presenter.h"
 #include "platform/shell/shell.h"
+#include "platform/wm/presenter.h"
 
 BOOL SHInitDialog(SHINITDLGINFO* info) {
     if (info == nullptr || info->hDlg == nullptr || !IsWindow(info->hDlg)) {

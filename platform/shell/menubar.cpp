@@ -1,11 +1,11 @@
 // The menu bar across the bottom of the screen: text buttons that open pop-up menus, image
 // buttons that send their command, separators, and the empty bar of a dialog.
 #include "platform/controls/controls.h"
-#include "platform/gdi/gdi.h"
 #include "platform/controls/menu.h"
-#include "platform/wm/presenter.h"
-#include "platform/system/resource.h"
+#include "platform/gdi/gdi.h"
 #include "platform/shell/shell.h"
+#include "platform/system/resource.h"
+#include "platform/wm/presenter.h"
 
 #include <memory>
 #include <string>

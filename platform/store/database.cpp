@@ -1,7 +1,7 @@
 #include "platform/store/database.h"
 
-#include "platform/system/crt.h"
 #include "platform/store/store.h"
+#include "platform/system/crt.h"
 #include "platform/system/thread.h"
 
 #include <sqlite3.h>

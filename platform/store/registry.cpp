@@ -1,7 +1,7 @@
 #include "platform/store/registry.h"
 
-#include "platform/system/crt.h"
 #include "platform/store/store.h"
+#include "platform/system/crt.h"
 
 #include <sqlite3.h>
 

@@ -14,7 +14,9 @@ extern "C" int rand(void) noexcept {
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-extern "C" void srand(unsigned int seed) noexcept { randomState.store(seed, std::memory_order_relaxed); }
+extern "C" void srand(unsigned int seed) noexcept {
+    randomState.store(seed, std::memory_order_relaxed);
+}
 
 std::size_t wcslen(const WCHAR* text) {
     std::size_t n = 0;

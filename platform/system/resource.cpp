@@ -31,7 +31,9 @@ ResourceRegistrar::ResourceRegistrar(const ResourceEntry* entries, std::size_t c
     registry().insert(registry().end(), entries, entries + count);
 }
 
-HINSTANCE moduleInstance() { return reinterpret_cast<HINSTANCE>(&module); }
+HINSTANCE moduleInstance() {
+    return reinterpret_cast<HINSTANCE>(&module);
+}
 
 } // namespace platform
 
@@ -58,7 +60,9 @@ DWORD SizeofResource(HINSTANCE, HRSRC resource) {
     return resource ? reinterpret_cast<const platform::ResourceEntry*>(resource)->size : 0;
 }
 
-LPVOID LockResource(HGLOBAL data) { return data; }
+LPVOID LockResource(HGLOBAL data) {
+    return data;
+}
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_STRING);

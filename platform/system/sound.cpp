@@ -1,8 +1,8 @@
 // Sounds go to the presenter, which plays them without blocking.
 #include "platform/system/sound.h"
 
-#include "platform/wm/presenter.h"
 #include "platform/system/resource.h"
+#include "platform/wm/presenter.h"
 
 #include <cstring>
 

@@ -38,7 +38,9 @@ std::string position() {
     return s;
 }
 
-void tapPoint(int p) { handleTap(nullptr, board[p].x, board[p].y); }
+void tapPoint(int p) {
+    handleTap(nullptr, board[p].x, board[p].y);
+}
 
 void move(int from, int to) {
     tapPoint(from);
@@ -101,7 +103,7 @@ TEST(Taps, DistanceBelowThirtySelectsAndTiesGoToTheLowerPoint) {
     EXPECT_EQ(game.selectedPoint, 4);
 
     setPosition(".....w...w...........", White); // White on 5 and 9
-    EXPECT_EQ(findTappedPoint(120, 70), 5);     // 15 from both
+    EXPECT_EQ(findTappedPoint(120, 70), 5);      // 15 from both
 }
 
 TEST(Taps, SelectionRules) {

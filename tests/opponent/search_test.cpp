@@ -278,8 +278,8 @@ TEST(SearchThresholds, ARiseOf210OrAFallOf211StopsTheDeepening) {
         std::int32_t change;
         bool stops;
         bool fell;
-    } cases[] = {{210, true, false}, {209, false, false}, {0, false, false},
-                 {-210, false, false}, {-211, true, true}, {-32767, true, true}};
+    } cases[] = {{210, true, false},   {209, false, false}, {0, false, false},
+                 {-210, false, false}, {-211, true, true},  {-32767, true, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(stopsDeepening(c.change), c.stops) << c.change;
         EXPECT_EQ(fellSharply(c.change), c.fell) << c.change;

@@ -1,8 +1,8 @@
 // The program's dialogs as a player meets them: taps on their controls' pixels while each dialog
 // runs its own modal loop over the main window, with the settings and scores in a temporary store.
 #include "game/game_record.h"
-#include "platform/system/crt.h"
 #include "platform/store/store.h"
+#include "platform/system/crt.h"
 #include "records/dialogs.h"
 #include "records/scoreboard.h"
 #include "records/settings.h"

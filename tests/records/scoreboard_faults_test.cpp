@@ -1,5 +1,5 @@
-#include "support/scoreboard.h"
 #include "records/settings.h"
+#include "support/scoreboard.h"
 
 #include "game/game_record.h"
 

@@ -1,9 +1,9 @@
 #include "records/settings.h"
 
 #include "platform/store/registry.h"
-#include "support/store.h"
 #include "platform/wm/window.h"
 #include "shell/shell_state.h"
+#include "support/store.h"
 
 #include <tuple>
 

@@ -7,8 +7,8 @@
 #include "platform/controls/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/headless/headless_presenter.h"
-#include "platform/wm/presenter.h"
 #include "platform/system/resource.h"
+#include "platform/wm/presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/store/registry.h"
-#include "support/store.h"
 #include "records/scoreboard.h"
+#include "support/store.h"
 
 #include <sqlite3.h>
 

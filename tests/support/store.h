@@ -77,7 +77,9 @@ inline int waitForChildProcess(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-inline int inChildProcess(const std::function<int()>& body) { return waitForChildProcess(startChildProcess(body)); }
+inline int inChildProcess(const std::function<int()>& body) {
+    return waitForChildProcess(startChildProcess(body));
+}
 
 // In a child: gives up root, so that file permissions bind as they do for a player.
 inline void dropRootInChild() {

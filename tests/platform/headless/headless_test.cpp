@@ -1,7 +1,7 @@
 // The headless presenter: image files, input order and waking, and what the platform hands it
 // (sounds, beeps, cursors, the display's orientation).
-#include "platform/system/display.h"
 #include "platform/headless/headless_presenter.h"
+#include "platform/system/display.h"
 #include "platform/system/resource.h"
 #include "platform/system/sound.h"
 #include "platform/system/thread.h"

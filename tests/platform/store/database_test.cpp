@@ -1,6 +1,6 @@
 #include "platform/store/database.h"
-#include "support/store.h"
 #include "platform/system/thread.h"
+#include "support/store.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "platform/store/database.h"
 #include "platform/store/registry.h"
-#include "support/store.h"
 #include "platform/system/thread.h"
+#include "support/store.h"
 
 #include <chrono>
 #include <csignal>

@@ -43,7 +43,9 @@ TEST(Crt, WcsncpyPadsWithZerosAndDoesNotTerminateWhenFull) {
 TEST(Crt, Utf8RoundTripAndDamagedInput) {
     const std::u16string text = u"\u00c9lodie \u6f22 \U0001F600";
     EXPECT_EQ(platform::toUtf16(platform::toUtf8(text.c_str())), text);
-    EXPECT_EQ(platform::toUtf16("a\xff" "b"), u"a\ufffdb");
+    EXPECT_EQ(platform::toUtf16("a\xff"
+                                "b"),
+              u"a\ufffdb");
     EXPECT_EQ(platform::toUtf16("\xe2\x82"), u"\ufffd");
     const WCHAR lone[] = {0xD800, u'x', 0};
     EXPECT_EQ(platform::toUtf8(lone), "\xef\xbf\xbdx");
