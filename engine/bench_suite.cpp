@@ -1,14 +1,14 @@
 #include "engine/bench_suite.h"
 
+#include "game/board_text.h"
+
 #include <chrono>
 #include <cstdio>
 
 ChooseQuery suiteQuery(const SuitePosition& position, int level) {
     ChooseQuery query{};
-    for (int p = 0; p < 21; ++p) {
-        const char c = position.board[p];
-        query.states[p] = c == 'b' ? 0 : c == 'w' ? 1 : 3;
-    }
+    // The suite is ours and fixed; the bench test checks every position reads.
+    boardFromText(position.board, query.states);
     query.level = level;
     query.lastFrom = position.lastFrom;
     query.lastTo = position.lastTo;

@@ -3,6 +3,7 @@
 #include "engine/bench_suite.h"
 #include "engine/choose.h"
 #include "game/board.h"
+#include "game/board_text.h"
 #include "game/captures.h"
 #include "game/game_record.h"
 #include "game/point_states.h"
@@ -46,27 +47,19 @@ bool parseNumber(std::string_view field, std::int64_t low, std::int64_t high, st
 }
 
 bool parseBoard(std::string_view field, std::int32_t states[PointCount], std::string& answer) {
-    if (field.size() != PointCount) {
-        return fail(answer, "BOARD must be 21 characters (b, w or . for points 0..20), got " +
-                                std::to_string(field.size()));
+    int bad = -1;
+    if (!boardFromText(field, states, &bad)) {
+        if (bad < 0) {
+            return fail(answer, "BOARD must be 21 characters (b, w or . for points 0..20), got " +
+                                    std::to_string(field.size()));
+        }
+        return fail(answer, "BOARD character " + std::to_string(bad) + " is '" + std::string(1, field[bad]) +
+                                "', not b, w or .");
     }
     int stones[2] = {0, 0};
     for (int p = 0; p < PointCount; ++p) {
-        switch (field[p]) {
-        case 'b':
-            states[p] = Black;
-            ++stones[Black];
-            break;
-        case 'w':
-            states[p] = White;
-            ++stones[White];
-            break;
-        case '.':
-            states[p] = Empty;
-            break;
-        default:
-            return fail(answer, "BOARD character " + std::to_string(p) + " is '" + std::string(1, field[p]) +
-                                    "', not b, w or .");
+        if (states[p] == Black || states[p] == White) {
+            ++stones[states[p]];
         }
     }
     // Six stones a side at most: more could not arise in a game, and the root move list is
@@ -75,14 +68,6 @@ bool parseBoard(std::string_view field, std::int32_t states[PointCount], std::st
         return fail(answer, "BOARD holds more than six stones of a side");
     }
     return true;
-}
-
-std::string boardText() {
-    std::string text(PointCount, '.');
-    for (int p = 0; p < PointCount; ++p) {
-        text[p] = board[p].state == Black ? 'b' : board[p].state == White ? 'w' : '.';
-    }
-    return text;
 }
 
 bool answerChoose(const std::vector<std::string_view>& fields, std::string& answer) {
@@ -174,7 +159,7 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     game.sideToMove = side;
     const MoveOutcome outcome = playMove(static_cast<int>(from), static_cast<int>(to));
     const char winner = !outcome.gameOver ? '-' : game.winner == Black ? 'b' : 'w';
-    answer = boardText() + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
+    answer = liveBoardText() + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
              std::to_string(outcome.capturedCount);
     return true;
 }

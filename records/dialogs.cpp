@@ -6,25 +6,13 @@
 #include "platform/shell/shell.h"
 #include "platform/system/crt.h"
 #include "records/settings.h"
+#include "resources/ids.h"
 
 std::int32_t optionsTournament = 0;
 ScoreRecordBuffer scoreboardRecord{};
 HWND scoreboardLists[4] = {};
 
 namespace {
-
-constexpr int HumanButton = 1008;
-constexpr int NoviceButton = 1007;
-constexpr int AmateurButton = 1009;
-constexpr int ProButton = 1010;
-constexpr int DiehardButton = 1011;
-constexpr int OwnerBox = 1017;
-constexpr int TournamentBox = 1025;
-constexpr int SoundBox = 1026;
-constexpr int ResetItem = 1003;
-constexpr int FirstList = 1018;
-constexpr int LastList = 1021;
-constexpr int DrawButton = 1040;
 
 void makeFullScreen(HWND dialog) {
     SHINITDLGINFO info{};
@@ -96,7 +84,7 @@ INT_PTR tournamentQuitDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_COMMAND) {
         WORD command = LOWORD(wParam);
         if (command == IDOK) {
-            EndDialog(dialog, isChecked(dialog, DrawButton) ? 21 : 22);
+            EndDialog(dialog, isChecked(dialog, DrawButton) ? TournamentDraw : TournamentGiveUp);
             return TRUE;
         }
         if (command == IDCANCEL) {
@@ -182,7 +170,7 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         makeFullScreen(dialog);
         giveEmptyMenuBar(dialog);
         for (int i = 0; i < 4; ++i) {
-            scoreboardLists[i] = GetDlgItem(dialog, FirstList + i);
+            scoreboardLists[i] = GetDlgItem(dialog, OpponentList + i);
         }
         showOwnerName(dialog);
         fillScoreboard(dialog, scoreboardRecord, scoreboardLists);
@@ -202,7 +190,7 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, command);
         return TRUE;
     }
-    if (command == ResetItem) {
+    if (command == ResetItemButton) {
         auto row = static_cast<std::int32_t>(SendMessageW(scoreboardLists[0], LB_GETCURSEL, 0, 0));
         scoreDatabase(OpenScores, ScoreDatabaseName, &scoreboardRecord, 0);
         scoreDatabase(ResetScoreRow, ownerName, &scoreboardRecord, row);
@@ -211,8 +199,8 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         selectScoreRow(row);
         return FALSE;
     }
-    if (command >= FirstList && command <= LastList) {
-        selectScoreRow(SendMessageW(scoreboardLists[command - FirstList], LB_GETCURSEL, 0, 0));
+    if (command >= OpponentList && command <= DrawList) {
+        selectScoreRow(SendMessageW(scoreboardLists[command - OpponentList], LB_GETCURSEL, 0, 0));
         return FALSE;
     }
     return FALSE;

@@ -4,14 +4,7 @@
 #include "platform/shell/shell.h"
 #include "platform/store/registry.h"
 #include "platform/wm/window.h"
-
-namespace {
-
-constexpr WPARAM UndoCommand = 40009;
-constexpr WPARAM RedoCommand = 40010;
-constexpr WPARAM QuitTournamentCommand = 40034;
-
-} // namespace
+#include "resources/ids.h"
 
 bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode) {
     HKEY key = nullptr;
@@ -35,13 +28,13 @@ OpponentLevel readOpponentLevel() {
         return Novice;
     }
     switch (LOWORD(stored)) {
-    case 1008:
+    case HumanButton:
         return Human;
-    case 1009:
+    case AmateurButton:
         return Amateur;
-    case 1010:
+    case ProButton:
         return Pro;
-    case 1011:
+    case DiehardButton:
         return Diehard;
     default:
         return Novice;
@@ -67,7 +60,7 @@ void updateMenuBarButtons() {
     DWORD stored = 0;
     const bool tournament = accessSetting(u"Tournament", &stored, ReadSetting) && stored == 1;
     // A null menu bar takes the messages and does nothing.
-    SendMessageW(menuBar, TB_ENABLEBUTTON, UndoCommand, tournament ? 0 : 1);
-    SendMessageW(menuBar, TB_ENABLEBUTTON, RedoCommand, tournament ? 0 : 1);
-    SendMessageW(menuBar, TB_ENABLEBUTTON, QuitTournamentCommand, tournament ? 1 : 0);
+    SendMessageW(menuBar, TB_ENABLEBUTTON, CommandUndo, tournament ? 0 : 1);
+    SendMessageW(menuBar, TB_ENABLEBUTTON, CommandRedo, tournament ? 0 : 1);
+    SendMessageW(menuBar, TB_ENABLEBUTTON, CommandQuitGame, tournament ? 1 : 0);
 }

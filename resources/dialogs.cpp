@@ -3,13 +3,14 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/system/resource.h"
+#include "resources/ids.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
-constexpr WORD ProgramIcon = 113;
+constexpr WORD Icon = ProgramIcon;
 constexpr WCHAR Font[] = u"System";
 
 template <std::size_t N> constexpr WORD countOf(const DLGITEMTEMPLATEW (&)[N]) {
@@ -17,7 +18,7 @@ template <std::size_t N> constexpr WORD countOf(const DLGITEMTEMPLATEW (&)[N]) {
 }
 
 const DLGITEMTEMPLATEW aboutItems[] = {
-    {WC_STATIC, nullptr, ProgramIcon, -1, Child | SS_ICON, 0, 12, 14, 20, 20},
+    {WC_STATIC, nullptr, Icon, -1, Child | SS_ICON, 0, 12, 14, 20, 20},
     {WC_STATIC, u"Quintarole Version 1.0.3 ", 0, -1, Child | SS_LEFT | SS_NOPREFIX | WS_GROUP, 0, 38, 13, 77,
      15},
     {WC_STATIC, u"Slide, surround and capture on 21 points.", 0, -1, Child | SS_LEFT | WS_GROUP, 0, 38, 30,
@@ -35,30 +36,31 @@ const DLGITEMTEMPLATEW helpItems[] = {
     {WC_BUTTON,
      u"You move first. Click on any white piece to select, then click on any adjacent empty spot to move "
      u"it. This completes your turn.",
-     0, 1033, Child | RulePanel, 0, 12, 29, 90, 45},
-    {WC_BUTTON, u"Whoever has 2 pieces or less loses the game.", 0, 1034, Child | RulePanel, 0, 12, 95, 96,
-     20},
-    {WC_BUTTON, u"Surrounded pieces removed.", 0, 1036, Child | BS_RADIOBUTTON | BS_PUSHLIKE | BS_LEFT, 0, 12,
-     78, 96, 12},
+     0, MoveRulePanel, Child | RulePanel, 0, 12, 29, 90, 45},
+    {WC_BUTTON, u"Whoever has 2 pieces or less loses the game.", 0, LossRulePanel, Child | RulePanel, 0, 12,
+     95, 96, 20},
+    {WC_BUTTON, u"Surrounded pieces removed.", 0, CaptureRulePanel,
+     Child | BS_RADIOBUTTON | BS_PUSHLIKE | BS_LEFT, 0, 12, 78, 96, 12},
     {WC_STATIC, u"No Undo/Redo in a tournament.", 0, -1, Child | SS_LEFT | WS_GROUP, 0, 14, 124, 111, 10},
-    {WC_STATIC, nullptr, ProgramIcon, -1, Child | SS_ICON, 0, 107, 14, 20, 20},
+    {WC_STATIC, nullptr, Icon, -1, Child | SS_ICON, 0, 107, 14, 20, 20},
     {WC_BUTTON, u"Game Rules:", 0, -1, Child | BS_GROUPBOX, 0, 6, 6, 129, 133},
 };
 
 constexpr DWORD OpponentButton = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
 const DLGITEMTEMPLATEW optionsItems[] = {
-    {WC_STATIC, nullptr, ProgramIcon, -1, Child | SS_ICON | WS_BORDER, 0, 109, 4, 20, 20},
-    {WC_BUTTON, u"Human (Dude)", 0, 1008, Child | OpponentButton | WS_DISABLED, 0, 15, 96, 78, 9},
-    {WC_BUTTON, u"Computer AI (Novice)", 0, 1007, Child | OpponentButton, 0, 15, 40, 86, 9},
-    {WC_BUTTON, u"Computer AI (Amateur)", 0, 1009, Child | OpponentButton, 0, 15, 55, 89, 9},
-    {WC_BUTTON, u"Computer AI (Pro)", 0, 1010, Child | OpponentButton, 0, 15, 69, 87, 9},
-    {WC_BUTTON, u"Computer AI (Diehard)", 0, 1011, Child | OpponentButton, 0, 15, 83, 94, 9},
-    {WC_COMBOBOX, nullptr, 0, 1017, Child | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL, 0, 36, 8, 69, 36},
+    {WC_STATIC, nullptr, Icon, -1, Child | SS_ICON | WS_BORDER, 0, 109, 4, 20, 20},
+    {WC_BUTTON, u"Human (Dude)", 0, HumanButton, Child | OpponentButton | WS_DISABLED, 0, 15, 96, 78, 9},
+    {WC_BUTTON, u"Computer AI (Novice)", 0, NoviceButton, Child | OpponentButton, 0, 15, 40, 86, 9},
+    {WC_BUTTON, u"Computer AI (Amateur)", 0, AmateurButton, Child | OpponentButton, 0, 15, 55, 89, 9},
+    {WC_BUTTON, u"Computer AI (Pro)", 0, ProButton, Child | OpponentButton, 0, 15, 69, 87, 9},
+    {WC_BUTTON, u"Computer AI (Diehard)", 0, DiehardButton, Child | OpponentButton, 0, 15, 83, 94, 9},
+    {WC_COMBOBOX, nullptr, 0, OwnerBox, Child | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL, 0, 36, 8, 69, 36},
     {WC_BUTTON, u"Choose your opponent :", 0, -1, Child | BS_GROUPBOX, 0, 7, 26, 121, 84},
-    {WC_BUTTON, u"Enter Tournament Mode.", 0, 1025, Child | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 8, 115, 96, 10},
-    {WC_BUTTON, u"Turn off Game Over sound.", 0, 1026, Child | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 8, 128, 104,
-     10},
+    {WC_BUTTON, u"Enter Tournament Mode.", 0, TournamentBox, Child | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 8, 115,
+     96, 10},
+    {WC_BUTTON, u"Turn off Game Over sound.", 0, SoundBox, Child | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 8, 128,
+     104, 10},
     {WC_STATIC, u"You are", 0, -1, Child | SS_LEFT, 0, 7, 9, 26, 9},
 };
 
@@ -66,14 +68,14 @@ constexpr DWORD ScoreList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_
 
 const DLGITEMTEMPLATEW scoreboardItems[] = {
     {WC_STATIC, u"Scoreboard for", 0, -1, Child | SS_LEFT | WS_BORDER, 0, 46, 8, 50, 11},
-    {WC_STATIC, nullptr, ProgramIcon, -1, Child | SS_ICON, 0, 9, 8, 20, 20},
-    {WC_BUTTON, u"Reset Item", 0, 1003, Child | BS_PUSHBUTTON | WS_TABSTOP, 0, 41, 123, 52, 14},
-    {WC_COMBOBOX, nullptr, 0, 1017, Child | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_VSCROLL, 0, 37, 24, 76,
-     36},
-    {WC_LISTBOX, nullptr, 0, 1018, Child | ScoreList, 0, 7, 49, 52, 65},
-    {WC_LISTBOX, nullptr, 0, 1019, Child | ScoreList, 0, 66, 49, 18, 65},
-    {WC_LISTBOX, nullptr, 0, 1020, Child | ScoreList, 0, 88, 49, 18, 65},
-    {WC_LISTBOX, nullptr, 0, 1021, Child | ScoreList, 0, 110, 49, 18, 65},
+    {WC_STATIC, nullptr, Icon, -1, Child | SS_ICON, 0, 9, 8, 20, 20},
+    {WC_BUTTON, u"Reset Item", 0, ResetItemButton, Child | BS_PUSHBUTTON | WS_TABSTOP, 0, 41, 123, 52, 14},
+    {WC_COMBOBOX, nullptr, 0, OwnerBox, Child | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_VSCROLL, 0, 37, 24,
+     76, 36},
+    {WC_LISTBOX, nullptr, 0, OpponentList, Child | ScoreList, 0, 7, 49, 52, 65},
+    {WC_LISTBOX, nullptr, 0, WinList, Child | ScoreList, 0, 66, 49, 18, 65},
+    {WC_LISTBOX, nullptr, 0, LoseList, Child | ScoreList, 0, 88, 49, 18, 65},
+    {WC_LISTBOX, nullptr, 0, DrawList, Child | ScoreList, 0, 110, 49, 18, 65},
     {WC_STATIC, u"Opponent", 0, -1, Child | SS_LEFT | WS_GROUP, 0, 7, 38, 33, 8},
     {WC_STATIC, u"Win", 0, -1, Child | SS_LEFT | WS_GROUP, 0, 66, 38, 13, 8},
     {WC_STATIC, u"Lose", 0, -1, Child | SS_LEFT | WS_GROUP, 0, 88, 38, 16, 8},
@@ -81,8 +83,8 @@ const DLGITEMTEMPLATEW scoreboardItems[] = {
 };
 
 const DLGITEMTEMPLATEW tournamentItems[] = {
-    {WC_BUTTON, u"This is a Draw.", 0, 1040, Child | BS_AUTORADIOBUTTON, 0, 12, 16, 59, 10},
-    {WC_BUTTON, u"White gives up.", 0, 1039, Child | BS_AUTORADIOBUTTON, 0, 12, 28, 63, 10},
+    {WC_BUTTON, u"This is a Draw.", 0, DrawButton, Child | BS_AUTORADIOBUTTON, 0, 12, 16, 59, 10},
+    {WC_BUTTON, u"White gives up.", 0, GiveUpButton, Child | BS_AUTORADIOBUTTON, 0, 12, 28, 63, 10},
     {WC_BUTTON, u"Quit this game ?", 0, -1, Child | BS_GROUPBOX | BS_LEFT, 0, 6, 5, 73, 38},
 };
 
@@ -149,8 +151,8 @@ platform::ResourceEntry dialog(UINT id, const DLGTEMPLATEW& value) {
 }
 
 const platform::ResourceEntry entries[] = {
-    dialog(103, about), dialog(117, options),    dialog(118, scoreboard),
-    dialog(122, help),  dialog(125, tournament),
+    dialog(AboutDialog, about), dialog(OptionsDialog, options),       dialog(ScoreboardDialog, scoreboard),
+    dialog(HelpDialog, help),   dialog(TournamentDialog, tournament),
 };
 
 platform::ResourceRegistrar registrar(entries, std::size(entries));

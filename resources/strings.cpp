@@ -1,5 +1,6 @@
 // String resources: each entry's data is a terminated UTF-16 text.
 #include "platform/system/resource.h"
+#include "resources/ids.h"
 
 #include <iterator>
 
@@ -10,10 +11,10 @@ template <std::size_t N> platform::ResourceEntry text(UINT id, const char16_t (&
 }
 
 const platform::ResourceEntry entries[] = {
-    text(1, u"Quintarole"),
-    text(3, u"QUINTAROLE"),
-    text(104, u"Tools"),
-    text(40008, u"Game"),
+    text(StringTitle, u"Quintarole"),
+    text(StringWindowClass, u"QUINTAROLE"),
+    text(StringToolsMenu, u"Tools"),
+    text(StringGameMenu, u"Game"),
 };
 
 platform::ResourceRegistrar registrar(entries, std::size(entries));

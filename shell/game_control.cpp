@@ -16,12 +16,10 @@
 
 namespace {
 
-constexpr int TournamentQuestion = 125;
-
 // Asks how a tournament game ends. A question that could not be shown counts as Cancel: a game
 // must never be scored as lost because a dialog failed to open.
 INT_PTR askTournamentQuit(HWND window) {
-    const INT_PTR answer = showModalDialog(window, TournamentQuestion, tournamentQuitDialogProc);
+    const INT_PTR answer = showModalDialog(window, TournamentDialog, tournamentQuitDialogProc);
     if (answer == TournamentDraw || answer == TournamentGiveUp) {
         return answer;
     }

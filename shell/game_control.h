@@ -2,10 +2,7 @@
 #pragma once
 
 #include "platform/system/types.h"
-
-// Results of the tournament question (dialog 125).
-constexpr INT_PTR TournamentDraw = 21;
-constexpr INT_PTR TournamentGiveUp = 22;
+#include "resources/ids.h"
 
 void startNewGame(HWND window);
 void newGameCommand(HWND window);

@@ -96,10 +96,10 @@ LRESULT onCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     }
     switch (command) {
     case CommandScoreboard:
-        showModalDialog(hWnd, 118, scoreboardDialogProc);
+        showModalDialog(hWnd, ScoreboardDialog, scoreboardDialogProc);
         break;
     case CommandAbout:
-        showModalDialog(hWnd, 103, infoDialogProc);
+        showModalDialog(hWnd, AboutDialog, infoDialogProc);
         break;
     case CommandNewGame:
         newGameCommand(hWnd);
@@ -115,10 +115,10 @@ LRESULT onCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case CommandOptions:
-        showModalDialog(hWnd, 117, optionsDialogProc);
+        showModalDialog(hWnd, OptionsDialog, optionsDialogProc);
         break;
     case CommandHelp:
-        showModalDialog(hWnd, 122, infoDialogProc);
+        showModalDialog(hWnd, HelpDialog, infoDialogProc);
         break;
     case CommandQuitGame:
         if (game.status == InPlay && game.computerMoveCount > 0) {
@@ -215,8 +215,8 @@ bool createMainWindow(HINSTANCE hInstance, int nCmdShow) {
     appInstance = hInstance;
     WCHAR className[TextBufferSize] = {};
     WCHAR title[TextBufferSize] = {};
-    LoadStringW(hInstance, 3, className, TextBufferSize);
-    LoadStringW(hInstance, 1, title, TextBufferSize);
+    LoadStringW(hInstance, StringWindowClass, className, TextBufferSize);
+    LoadStringW(hInstance, StringTitle, title, TextBufferSize);
 
     HWND running = FindWindowW(className, title);
     if (running != nullptr) {

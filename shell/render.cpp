@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/system/crt.h"
 #include "platform/wm/window.h"
+#include "resources/ids.h"
 #include "shell/game_control.h"
 #include "shell/shell_state.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int PictureWidth = 240;
 constexpr int PictureHeight = 288;
-constexpr int BoardPicture = 105;
 constexpr COLORREF TransparentColour = RGB(0, 0, 255); // occurs nowhere in the picture
 constexpr int StoneRadius = 9;
 constexpr int SelectionRadius = 11;

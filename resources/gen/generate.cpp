@@ -484,16 +484,16 @@ int main(int argc, char** argv) {
 
     std::ostringstream out;
     out << "// Made by resources/gen/generate.cpp; do not edit.\n"
-           "#include \"platform/system/resource.h\"\n\n#include <iterator>\n\nnamespace {\n\n";
+           "#include \"platform/system/resource.h\"\n#include \"resources/ids.h\"\n\n#include <iterator>\n\nnamespace {\n\n";
     writeArray(out, "board105", board105);
     writeArray(out, "buttons114", buttons114);
     writeArray(out, "icon113", icon113);
     writeArray(out, "removed", removed);
     writeArray(out, "gameOver", gameOver);
     out << "const platform::ResourceEntry entries[] = {\n"
-           "    {RT_BITMAP, MAKEINTRESOURCEW(105), board105, sizeof board105},\n"
-           "    {RT_BITMAP, MAKEINTRESOURCEW(114), buttons114, sizeof buttons114},\n"
-           "    {RT_ICON, MAKEINTRESOURCEW(113), icon113, sizeof icon113},\n"
+           "    {RT_BITMAP, MAKEINTRESOURCEW(BoardPicture), board105, sizeof board105},\n"
+           "    {RT_BITMAP, MAKEINTRESOURCEW(MenuBarImages), buttons114, sizeof buttons114},\n"
+           "    {RT_ICON, MAKEINTRESOURCEW(ProgramIcon), icon113, sizeof icon113},\n"
            "    {u\"WAVE\", u\"IDR_REMOVED\", removed, sizeof removed},\n"
            "    {u\"WAVE\", u\"IDR_GAMEOVER\", gameOver, sizeof gameOver},\n"
            "};\n\n"

@@ -18,6 +18,7 @@
 #include "records/scoreboard.h"
 #include "records/settings.h"
 #include "shell/main_window.h"
+#include "resources/ids.h"
 #include "shell/render.h"
 
 #include <gtest/gtest.h>
@@ -286,13 +287,6 @@ inline void tapMenuBarButton(ScriptedPresenter& screen, WORD id) {
     const RECT rect = platform::menuBarButtonRect(platform::menuBarOf(mainWindow()), id);
     screen.tapScreen((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
-
-// Opponent buttons of the Options dialog, as "Opponent" stores them.
-constexpr DWORD NoviceButton = 1007;
-constexpr DWORD HumanButton = 1008;
-constexpr DWORD AmateurButton = 1009;
-constexpr DWORD ProButton = 1010;
-constexpr DWORD DiehardButton = 1011;
 
 // The options as the Options dialog stores them.
 inline void storeOptions(DWORD opponentButton, DWORD tournament, DWORD soundOff) {

@@ -1,0 +1,20 @@
+# Fails when the engine's bench counts other nodes than the signature the README states: a change
+# of search behaviour must say so there.
+file(WRITE ${WORK_DIR}/bench-input.txt "bench\n")
+execute_process(COMMAND ${ENGINE} INPUT_FILE ${WORK_DIR}/bench-input.txt
+                OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "quintarole-engine bench failed (${result}):\n${output}")
+endif()
+if(NOT output MATCHES "bench: ([0-9]+) nodes")
+    message(FATAL_ERROR "no bench line in:\n${output}")
+endif()
+set(counted ${CMAKE_MATCH_1})
+file(READ ${README} readme)
+if(NOT readme MATCHES "Search signature: \\*\\*([0-9]+) nodes\\*\\*")
+    message(FATAL_ERROR "the README states no search signature")
+endif()
+if(NOT counted STREQUAL CMAKE_MATCH_1)
+    message(FATAL_ERROR "bench counted ${counted} nodes; the README says ${CMAKE_MATCH_1}")
+endif()
+message(STATUS "bench signature ${counted} nodes, as the README says")
