@@ -129,34 +129,78 @@ TEST(Taps, SelectionRules) {
     EXPECT_EQ(game.sideToMove, Black);
 }
 
+// Whether `after` follows from `before` by one move of `mover`: one of its stones slid along a line
+// to an empty point, and only the other side's stones came off.
+bool isOneMove(const std::string& before, const std::string& after, int mover) {
+    const char own = mover == White ? 'w' : 'b';
+    const char other = mover == White ? 'b' : 'w';
+    int from = -1;
+    int to = -1;
+    for (int p = 0; p < PointCount; ++p) {
+        if (before[p] == after[p]) {
+            continue;
+        }
+        if (before[p] == own && after[p] == '.' && from < 0) {
+            from = p;
+        } else if (before[p] == '.' && after[p] == own && to < 0) {
+            to = p;
+        } else if (before[p] != other || after[p] != '.') {
+            return false;
+        }
+    }
+    if (from < 0 || to < 0) {
+        return false;
+    }
+    for (int link : board[from].links) {
+        if (link == to) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(Taps, TapsAnywhereAreLegalOrIgnored) {
     setStartPosition();
     game.status = InPlay;
     game.computerPlays = 0;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> coordinate(-70000, 70000);
+    int moves = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::string before = position();
+        const int mover = game.sideToMove;
         const int x = i % 3 == 0 ? coordinate(random) : coordinate(random) % 260;
         const int y = i % 3 == 0 ? coordinate(random) : coordinate(random) % 340;
         handleTap(nullptr, x, y);
         ASSERT_GE(game.selectedPoint, -1);
         ASSERT_LT(game.selectedPoint, PointCount);
         const std::string after = position();
-        int whites = 0;
-        int blacks = 0;
-        for (char c : after) {
-            whites += c == 'w';
-            blacks += c == 'b';
+        if (after == before) {
+            ASSERT_EQ(game.sideToMove, mover) << x << "," << y;
+        } else {
+            ASSERT_TRUE(isOneMove(before, after, mover))
+                << before << " -> " << after << " at " << x << "," << y;
+            ASSERT_EQ(game.selectedPoint, -1);
+            ++moves;
         }
-        ASSERT_TRUE(after == before || (whites <= 6 && blacks <= 6)) << x << "," << y;
         if (game.status != InPlay) {
             setStartPosition();
             game.status = InPlay;
         }
     }
-    handleTap(nullptr, 0x7FFFFFFF, -0x7FFFFFFF - 1);
-    handleTap(nullptr, -0x7FFFFFFF - 1, 0x7FFFFFFF);
+    EXPECT_GT(moves, 0); // the taps reached the board often enough to move
+
+    // Taps at the far ends of the coordinates designate nothing: no selection, no move.
+    const std::string before = position();
+    const int selection = game.selectedPoint;
+    const int mover = game.sideToMove;
+    for (const auto& [x, y] :
+         {std::pair{0x7FFFFFFF, -0x7FFFFFFF - 1}, std::pair{-0x7FFFFFFF - 1, 0x7FFFFFFF}}) {
+        handleTap(nullptr, x, y);
+        EXPECT_EQ(position(), before);
+        EXPECT_EQ(game.selectedPoint, selection);
+        EXPECT_EQ(game.sideToMove, mover);
+    }
 }
 
 TEST(Captures, TwoSeparateGroupsComeOffInOneMove) {

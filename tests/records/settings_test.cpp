@@ -1,11 +1,16 @@
 #include "records/settings.h"
 
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/handles.h"
 #include "platform/store/registry.h"
 #include "platform/wm/window.h"
-#include "shell/shell_state.h"
+#include "records/scoreboard.h"
+#include "resources/ids.h"
+#include "support/scoreboard.h"
 #include "support/store.h"
 
-#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -58,26 +63,39 @@ TEST(Settings, AValueOfAtMostFourBytesOfAnyTypeIsRead) {
     EXPECT_EQ(0u, value);
 }
 
-TEST(Settings, TheOpponentIsReadFromTheLowSixteenBitsOfTheStoredButton) {
-    TemporaryStore store;
-    EXPECT_EQ(Novice, readOpponentLevel()); // nothing stored
-    for (const auto& [stored, level] :
-         {std::tuple{1007u, Novice}, std::tuple{1008u, Human}, std::tuple{1009u, Amateur},
-          std::tuple{1010u, Pro}, std::tuple{1011u, Diehard}, std::tuple{0x000503F0u, Human},
-          std::tuple{1012u, Novice}, std::tuple{0u, Novice}, std::tuple{0xFFFFFFFFu, Novice}}) {
-        storeNumber(u"Opponent", stored);
-        EXPECT_EQ(level, readOpponentLevel()) << stored;
-    }
-    storeNumber(u"Opponent", 1008);
-    storeNumber(u"Tournament", 0);
-    EXPECT_EQ(Human, readOpponentLevel());
-}
-
-TEST(Settings, EachLevelHasItsScoreboardSlot) {
-    for (const auto& [level, slot] :
-         {std::pair{1, 0}, std::pair{5, 3}, std::pair{7, 6}, std::pair{8, 9}, std::pair{500, 12},
-          std::pair{0, 3}, std::pair{2, 3}, std::pair{-1, 3}}) {
-        EXPECT_EQ(slot, scoreSlotFor(level)) << level;
+// What the Options dialog stored decides the opponent of the next game and the scoreboard column
+// its result is counted in: the low sixteen bits name the button, anything else is Novice.
+TEST(Settings, TheStoredOpponentDecidesTheLevelAndTheColumnAResultCountsIn) {
+    struct Case {
+        bool stored;
+        DWORD value;
+        OpponentLevel level;
+        int winCounter; // the counter a White win adds to
+    };
+    for (const Case& c :
+         {Case{false, 0, Novice, 0}, Case{true, NoviceButton, Novice, 0}, Case{true, HumanButton, Human, 12},
+          Case{true, AmateurButton, Amateur, 3}, Case{true, ProButton, Pro, 6},
+          Case{true, DiehardButton, Diehard, 9}, Case{true, 0x00050000u | HumanButton, Human, 12},
+          Case{true, DiehardButton + 1, Novice, 0}, Case{true, 0, Novice, 0},
+          Case{true, 0xFFFFFFFFu, Novice, 0}}) {
+        TemporaryStore store;
+        setOwner(u"Ann");
+        ensureScoreRecord();
+        if (c.stored) {
+            storeNumber(u"Opponent", c.value);
+        }
+        // As a new game reads them.
+        game.opponentLevel = readOpponentLevel();
+        game.scoreSlot = scoreSlotFor(game.opponentLevel);
+        EXPECT_EQ(c.level, game.opponentLevel) << c.value;
+        game.winner = White;
+        game.drawAgreed = 0;
+        recordTournamentResult();
+        const std::vector<USHORT> counters = storedCounters();
+        ASSERT_EQ(15u, counters.size());
+        for (int i = 0; i < 15; ++i) {
+            EXPECT_EQ(i == c.winCounter ? 1 : 0, counters[i]) << c.value << " counter " << i;
+        }
     }
 }
 
@@ -118,11 +136,11 @@ TEST(Settings, TheMenuBarButtonsFollowTournamentModeOnlyWhenItIsOne) {
         sent.clear();
         updateMenuBarButtons();
         ASSERT_EQ(3u, sent.size());
-        EXPECT_EQ(40009u, sent[0].command);
+        EXPECT_EQ(CommandUndo, sent[0].command);
         EXPECT_EQ(c.undoRedo, sent[0].enable);
-        EXPECT_EQ(40010u, sent[1].command);
+        EXPECT_EQ(CommandRedo, sent[1].command);
         EXPECT_EQ(c.undoRedo, sent[1].enable);
-        EXPECT_EQ(40034u, sent[2].command);
+        EXPECT_EQ(CommandQuitGame, sent[2].command);
         EXPECT_EQ(c.quit, sent[2].enable);
     }
     DestroyWindow(menuBar);
