@@ -234,6 +234,12 @@ void paintButton(HWND window) {
 namespace platform {
 
 LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENABLE && wParam == 0) {
+        buttons.of(window).pressed = false; // a button disabled while held is let go
+    }
+    if (LRESULT result = 0; answerCommonMessage(buttons, window, message, wParam, lParam, result)) {
+        return result;
+    }
     switch (message) {
     case WM_CREATE:
         buttons.of(window);
@@ -243,25 +249,6 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             ReleaseCapture();
         }
         buttons.drop(window);
-        return 0;
-    case WM_SETFONT:
-        buttons.of(window).font = reinterpret_cast<HFONT>(wParam);
-        if (lParam != 0) {
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(buttons.of(window).font);
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcW(window, message, wParam, lParam);
-        InvalidateRect(window, nullptr, FALSE);
-        return result;
-    }
-    case WM_ENABLE:
-        if (wParam == 0) {
-            buttons.of(window).pressed = false;
-        }
-        InvalidateRect(window, nullptr, FALSE);
         return 0;
     case BM_GETCHECK:
         return holdsCheck(typeOf(styleOf(window))) ? buttons.of(window).check : BST_UNCHECKED;
@@ -324,8 +311,6 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
         paintButton(window);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -180,6 +180,14 @@ LRESULT insertRow(HWND window, ComboState& state, int index, const WCHAR* text) 
 namespace platform {
 
 LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto fitToFont = [](HWND combo, ComboState& state) {
+        state.rowHeight = fontHeight(state.font);
+        fitField(combo, state);
+    };
+    if (LRESULT result = 0;
+        answerCommonMessage(combos, window, message, wParam, lParam, result, +fitToFont)) {
+        return result;
+    }
     switch (message) {
     case WM_CREATE: {
         ComboState& state = combos.of(window);
@@ -197,21 +205,6 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         combos.drop(window);
         return 0;
     }
-    case WM_SETFONT: {
-        ComboState& state = combos.of(window);
-        state.font = reinterpret_cast<HFONT>(wParam);
-        state.rowHeight = fontHeight(state.font);
-        fitField(window, state);
-        if (lParam != 0) {
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    }
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(combos.of(window).font);
-    case WM_ENABLE:
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
     case CB_ADDSTRING:
         return insertRow(window, combos.of(window), -1, reinterpret_cast<const WCHAR*>(lParam));
     case CB_INSERTSTRING: {
@@ -284,8 +277,6 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         paintField(window);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -106,17 +106,8 @@ void fillSolid(HDC dc, const RECT& rect, COLORREF colour) {
 }
 
 void frameSolid(HDC dc, const RECT& rect, COLORREF colour) {
-    if (rect.right <= rect.left || rect.bottom <= rect.top) {
-        return;
-    }
     HBRUSH brush = CreateSolidBrush(colour);
-    RECT edges[4] = {{rect.left, rect.top, rect.right, rect.top + 1},
-                     {rect.left, rect.bottom - 1, rect.right, rect.bottom},
-                     {rect.left, rect.top, rect.left + 1, rect.bottom},
-                     {rect.right - 1, rect.top, rect.right, rect.bottom}};
-    for (const RECT& edge : edges) {
-        FillRect(dc, &edge, brush);
-    }
+    FrameRect(dc, &rect, brush);
     DeleteObject(brush);
 }
 

@@ -196,6 +196,45 @@ template <class State> class ControlStates {
     std::unordered_map<HWND, std::unique_ptr<State>> states_;
 };
 
+// The messages every control class answers alike: a new font, text or enabled state repaints the
+// control (a font only when asked), and the background is left to WM_PAINT, which paints all of
+// it. `fontChanged`, when given, fits the control to a new font before it repaints. Returns true,
+// with `result` set, when `message` is one of them.
+template <class State>
+bool answerCommonMessage(ControlStates<State>& states, HWND window, UINT message, WPARAM wParam,
+                         LPARAM lParam, LRESULT& result, void (*fontChanged)(HWND, State&) = nullptr) {
+    switch (message) {
+    case WM_SETFONT: {
+        State& state = states.of(window);
+        state.font = reinterpret_cast<HFONT>(wParam);
+        if (fontChanged != nullptr) {
+            fontChanged(window, state);
+        }
+        if (lParam != 0) {
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        result = 0;
+        return true;
+    }
+    case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(states.of(window).font);
+        return true;
+    case WM_SETTEXT:
+        result = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, FALSE);
+        return true;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, FALSE);
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The rows of a list box or of a combo box's list, and the selected row, which stays the same
 // row while others are put in or taken out before it.
 struct ControlRows {

@@ -50,15 +50,7 @@ void paintDialog(HWND dialog, const DialogState& state) {
     GetWindowRect(dialog, &screen);
     bool fullWidth = screen.left <= 0 && screen.right >= platform::ScreenWidth;
     if (state.framed && !fullWidth) {
-        HBRUSH frame = CreateSolidBrush(FrameColour);
-        RECT edges[4] = {{client.left, client.top, client.right, client.top + 1},
-                         {client.left, client.bottom - 1, client.right, client.bottom},
-                         {client.left, client.top, client.left + 1, client.bottom},
-                         {client.right - 1, client.top, client.right, client.bottom}};
-        for (const RECT& edge : edges) {
-            FillRect(dc, &edge, frame);
-        }
-        DeleteObject(frame);
+        platform::frameSolid(dc, client, FrameColour);
     }
     EndPaint(dialog, &paint);
 }

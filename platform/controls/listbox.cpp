@@ -198,26 +198,16 @@ int sortedPosition(const ListState& state, const WCHAR* text) {
 namespace platform {
 
 LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto fitRows = [](HWND, ListState& state) { state.rowHeight = fontHeight(state.font); };
+    if (LRESULT result = 0; answerCommonMessage(lists, window, message, wParam, lParam, result, +fitRows)) {
+        return result;
+    }
     switch (message) {
     case WM_CREATE:
         lists.of(window);
         return 0;
     case WM_DESTROY:
         lists.drop(window);
-        return 0;
-    case WM_SETFONT: {
-        ListState& state = lists.of(window);
-        state.font = reinterpret_cast<HFONT>(wParam);
-        state.rowHeight = fontHeight(state.font);
-        if (lParam != 0) {
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    }
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(lists.of(window).font);
-    case WM_ENABLE:
-        InvalidateRect(window, nullptr, FALSE);
         return 0;
     case LB_ADDSTRING: {
         ListState& state = lists.of(window);
@@ -351,8 +341,6 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
         paintList(window);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

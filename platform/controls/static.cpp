@@ -61,28 +61,15 @@ void paintStatic(HWND window) {
 namespace platform {
 
 LRESULT staticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; answerCommonMessage(statics, window, message, wParam, lParam, result)) {
+        return result;
+    }
     switch (message) {
     case WM_CREATE:
         statics.of(window);
         return 0;
     case WM_DESTROY:
         statics.drop(window);
-        return 0;
-    case WM_SETFONT:
-        statics.of(window).font = reinterpret_cast<HFONT>(wParam);
-        if (lParam != 0) {
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(statics.of(window).font);
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcW(window, message, wParam, lParam);
-        InvalidateRect(window, nullptr, FALSE);
-        return result;
-    }
-    case WM_ENABLE:
-        InvalidateRect(window, nullptr, FALSE);
         return 0;
     case STM_SETICON: {
         StaticState& state = statics.of(window);
@@ -106,8 +93,6 @@ LRESULT staticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
         paintStatic(window);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
