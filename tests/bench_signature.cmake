@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when the engine's bench counts other nodes than the signature the README states: a change
 # of search behaviour must say so there.
 file(WRITE ${WORK_DIR}/bench-input.txt "bench\n")
