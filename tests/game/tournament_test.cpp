@@ -1,13 +1,10 @@
-// Tournament games ended by the question of dialog 125, from New Game and from the T button,
+// Tournament games ended by the tournament question, from New Game and from the T button,
 // counted in the owner's scoreboard record.
 #include "support/game_harness.h"
 
 namespace {
 
 using namespace harness;
-
-constexpr int DrawButton = 1040;
-constexpr int GiveUpButton = 1039;
 
 // Starts a tournament game against Novice and lets White make one move and the computer answer.
 void startTournamentGameWithOneComputerMove(ScriptedPresenter& screen) {

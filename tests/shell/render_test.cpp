@@ -9,7 +9,7 @@ using namespace harness;
 
 // The board picture's own pixels, client row by row.
 std::vector<std::uint32_t> picturePixels() {
-    HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(105));
+    HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(BoardPicture));
     int width = 0;
     int height = 0;
     const std::uint32_t* pixels = platform::bitmapPixels(picture, &width, &height);
