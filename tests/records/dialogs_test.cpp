@@ -1,7 +1,6 @@
 // The program's dialogs as a player meets them: taps on their controls' pixels while each dialog
 // runs its own modal loop over the main window, with the settings and scores in a temporary store.
 #include "game/game_record.h"
-#include "platform/store/store.h"
 #include "platform/system/crt.h"
 #include "records/dialogs.h"
 #include "records/scoreboard.h"
@@ -10,10 +9,9 @@
 #include "shell/shell_state.h"
 
 #include "support/dialog_driver.h"
+#include "support/store.h"
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace dialogtest;
 
@@ -26,10 +24,6 @@ LRESULT plainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class Dialogs : public testing::Test {
   protected:
     void SetUp() override {
-        store_ = std::filesystem::temp_directory_path() / ("quintarole-dialogs-" + std::to_string(getpid()));
-        std::filesystem::remove_all(store_);
-        std::filesystem::create_directories(store_);
-        platform::setStoreDirectory(store_.string());
         appInstance = platform::moduleInstance();
         wcsncpy(ownerName, u"Ann Player", OwnerNameLength);
         game.opponentLevel = Novice;
@@ -45,11 +39,7 @@ class Dialogs : public testing::Test {
         ASSERT_NE(main_, nullptr);
         MoveWindow(main_, 0, 26, 240, 294 - 26, FALSE);
     }
-    void TearDown() override {
-        DestroyWindow(main_);
-        platform::closeStore();
-        std::filesystem::remove_all(store_);
-    }
+    void TearDown() override { DestroyWindow(main_); }
 
     // Opens dialog `id` over the main window as the program does, with the steps of the script
     // running inside its modal loop; returns the dialog's result.
@@ -70,7 +60,7 @@ class Dialogs : public testing::Test {
     // The navigation bar's "ok", which sends IDOK to a dialog that shows it.
     void tapOk() { driver_.tap(platform::ScreenWidth - 12, platform::NavigationBarHeight / 2); }
 
-    std::filesystem::path store_;
+    TemporaryStore store_;
     Driver driver_;
     HWND main_ = nullptr;
 };
