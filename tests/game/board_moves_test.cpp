@@ -1,5 +1,6 @@
 // The board graph, the start position and the move rules, driven through handleTap as taps.
 #include "game/board.h"
+#include "game/board_text.h"
 #include "game/game_record.h"
 #include "game/moves.h"
 #include "platform/headless/headless_presenter.h"
@@ -17,11 +18,11 @@
 
 namespace {
 
-// 21 characters for points 0..20: b Black, w White, . Empty.
 void setPosition(const std::string& points, int sideToMove) {
-    ASSERT_EQ(points.size(), 21u);
+    std::int32_t states[PointCount];
+    ASSERT_TRUE(boardFromText(points, states)) << points;
     for (int p = 0; p < PointCount; ++p) {
-        board[p].state = points[p] == 'b' ? Black : points[p] == 'w' ? White : Empty;
+        board[p].state = states[p];
     }
     game.sideToMove = sideToMove;
     game.selectedPoint = -1;
@@ -31,11 +32,7 @@ void setPosition(const std::string& points, int sideToMove) {
 }
 
 std::string position() {
-    std::string s;
-    for (const BoardPoint& point : board) {
-        s += point.state == Black ? 'b' : point.state == White ? 'w' : point.state == Empty ? '.' : '?';
-    }
-    return s;
+    return liveBoardText();
 }
 
 void tapPoint(int p) {

@@ -1,13 +1,10 @@
-// Tournament games ended by the question of dialog 125, from New Game and from the T button,
+// Tournament games ended by the tournament question, from New Game and from the T button,
 // counted in the owner's scoreboard record.
 #include "support/game_harness.h"
 
 namespace {
 
 using namespace harness;
-
-constexpr int DrawButton = 1040;
-constexpr int GiveUpButton = 1039;
 
 // Starts a tournament game against Novice and lets White make one move and the computer answer.
 void startTournamentGameWithOneComputerMove(ScriptedPresenter& screen) {
@@ -40,15 +37,13 @@ struct EndingCase {
     const char16_t* gameOverText;
 };
 
-class TournamentEnding : public testing::TestWithParam<EndingCase> {};
+class TournamentEnding : public ProgramTestWithParam<EndingCase> {};
 
 // New Game in a running tournament game asks first; the answer is counted and a new game starts
 // without the game-over sound or text.
 TEST_P(TournamentEnding, FromNewGameIsCountedAndStartsAFreshGame) {
     const EndingCase& c = GetParam();
-    TemporaryStore store;
     storeOptions(NoviceButton, 1, 0);
-    ScriptedPresenter screen;
     startTournamentGameWithOneComputerMove(screen);
     screen.thenDo([] { command(CommandNewGame); });
     answer(screen, c.button);
@@ -71,9 +66,7 @@ TEST_P(TournamentEnding, FromNewGameIsCountedAndStartsAFreshGame) {
 // The T button ends the game with the game-over text and sound and counts it.
 TEST_P(TournamentEnding, FromTheTButtonShowsTheResultAndCountsIt) {
     const EndingCase& c = GetParam();
-    TemporaryStore store;
     storeOptions(NoviceButton, 1, 0);
-    ScriptedPresenter screen;
     startTournamentGameWithOneComputerMove(screen);
     screen.thenDo([&] { tapMenuBarButton(screen, CommandQuitGame); });
     answer(screen, c.button);
@@ -91,12 +84,8 @@ TEST_P(TournamentEnding, FromTheTButtonShowsTheResultAndCountsIt) {
         command(CommandNewGame);
     });
     screen.thenWaitFor([] { return game.status == InPlay; });
-    screen.thenDo([&] {
-        EXPECT_EQ(scoreCounters()[static_cast<std::size_t>(c.counter)], 1);
-        screen.controlKey('Q');
-    });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    screen.thenDo([&] { EXPECT_EQ(scoreCounters()[static_cast<std::size_t>(c.counter)], 1); });
+    runToTheEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingCase{"WhiteGivesUp", GiveUpButton, 1, u"Game Over and Black Wins."}),
     [](const testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
 
-TEST(Tournament, CancelKeepsTheGameExactlyAsItWas) {
-    TemporaryStore store;
+using Tournament = ProgramTest;
+
+TEST_F(Tournament, CancelKeepsTheGameExactlyAsItWas) {
     storeOptions(NoviceButton, 1, 0);
-    ScriptedPresenter screen;
     std::vector<std::int32_t> before;
     startTournamentGameWithOneComputerMove(screen);
     screen.thenDo([&] {
@@ -130,10 +119,8 @@ TEST(Tournament, CancelKeepsTheGameExactlyAsItWas) {
         EXPECT_EQ(game.status, InPlay);
         const std::vector<int> counters = scoreCounters();
         EXPECT_EQ(counters, std::vector<int>(15, 0));
-        screen.controlKey('Q');
     });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 } // namespace

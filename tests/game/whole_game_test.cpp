@@ -21,10 +21,6 @@ std::shared_ptr<WhitePlayer> playToTheEnd(ScriptedPresenter& screen,
     return player;
 }
 
-void closeProgram(ScriptedPresenter& screen) {
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-}
-
 struct LevelCase {
     const char* name;
     DWORD button;
@@ -32,15 +28,13 @@ struct LevelCase {
     DWORD tapPause;
 };
 
-class GameAgainstTheComputer : public testing::TestWithParam<LevelCase> {};
+class GameAgainstTheComputer : public ProgramTestWithParam<LevelCase> {};
 
 // White walks into defeat at every level; the computer's moves arrive through its worker.
 TEST_P(GameAgainstTheComputer, RunsToTheEndWithTextSoundAndHistory) {
     const LevelCase& c = GetParam();
-    TemporaryStore store;
     storeOptions(c.button, 0, 0);
     computerTapPause = c.tapPause;
-    ScriptedPresenter screen;
     std::shared_ptr<WhitePlayer> player;
 
     screen.thenWaitFor([&] { return statusShows(screen, u"Please start a new game"); }, 10000, "start text");
@@ -66,10 +60,7 @@ TEST_P(GameAgainstTheComputer, RunsToTheEndWithTextSoundAndHistory) {
         screen.tapPoint(0);
     });
     screen.thenDo([&] { EXPECT_EQ(game.selectedPoint, -1); });
-    closeProgram(screen);
-
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
     EXPECT_GT(player->moves(), 3);
     RecordProperty("longest_computer_turn_ms", std::to_string(player->longestTurnMs()));
 }
@@ -100,10 +91,10 @@ void setUpWhiteWin() {
     InvalidateRect(mainWindow(), nullptr, FALSE);
 }
 
-TEST(Redo, IntoAWonPositionRunsTheGameOverStepOnce) {
-    TemporaryStore store;
+using Redo = ProgramTest;
+
+TEST_F(Redo, IntoAWonPositionRunsTheGameOverStepOnce) {
     storeOptions(NoviceButton, 0, 0);
-    ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
     screen.thenDo([] { setUpWhiteWin(); });
@@ -140,16 +131,14 @@ TEST(Redo, IntoAWonPositionRunsTheGameOverStepOnce) {
         UpdateWindow(mainWindow());
         EXPECT_EQ(screen.countSounds("IDR_GAMEOVER"), 2); // later paints repeat nothing
     });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(UndoRedo, ThreeComputerMovesUndoneToTheStartAndRedoneAgain) {
-    TemporaryStore store;
+using UndoRedo = ProgramTest;
+
+TEST_F(UndoRedo, ThreeComputerMovesUndoneToTheStartAndRedoneAgain) {
     storeOptions(NoviceButton, 0, 0);
     computerTapPause = 20;
-    ScriptedPresenter screen;
     std::vector<std::int32_t> start;
     std::vector<std::int32_t> afterThird;
     auto snapshot = [] {
@@ -193,9 +182,7 @@ TEST(UndoRedo, ThreeComputerMovesUndoneToTheStartAndRedoneAgain) {
         EXPECT_EQ(screen.countSounds("beep:32"), 3);
         EXPECT_EQ(game.computerMoveCount, 3);
     });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 // The Novice chooser's move for the side to move; against itself it never finishes a game.
@@ -207,11 +194,9 @@ std::pair<int, int> noviceMove(int) {
     return {from, to};
 }
 
-TEST(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {
-    TemporaryStore store;
+TEST_F(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {
     storeOptions(NoviceButton, 0, 0);
     computerTapPause = 1;
-    ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
     auto player = std::make_shared<WhitePlayer>(screen, noviceMove, 60);
@@ -227,15 +212,13 @@ TEST(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {
     });
     screen.thenWaitFor([] { return history.undoCount == 0 && game.computerMoveCount == 6; }, 10000, "undone");
     screen.thenDo([&] { EXPECT_EQ(screen.countSounds("beep:16"), 54); });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {
-    TemporaryStore store;
+using GameBetweenTwoPeople = ProgramTest;
+
+TEST_F(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {
     storeOptions(HumanButton, 0, 0);
-    ScriptedPresenter screen;
     int plies = 0;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
@@ -282,9 +265,7 @@ TEST(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {
         EXPECT_EQ(game.computerMoveCount, 0);
         EXPECT_EQ(screen.countSounds("IDR_GAMEOVER"), 1);
     });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
     EXPECT_GT(plies, 4);
 }
 

@@ -48,9 +48,7 @@ std::vector<reference::Query> randomPositions(int count, unsigned seed) {
     std::vector<reference::Query> out;
     while (static_cast<int>(out.size()) < count) {
         int states[21];
-        for (int p = 0; p < 21; ++p) {
-            states[p] = StartPosition[p] == 'b' ? Black : StartPosition[p] == 'w' ? White : Empty;
-        }
+        boardFromText(StartPosition, states);
         const int plies = 1 + 2 * static_cast<int>(random() % 25); // White moves first and last
         int lastBlack[2] = {-1, -1};
         bool alive = true;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -177,9 +178,7 @@ std::vector<std::string> randomPositions(int count, unsigned seed) {
     std::vector<std::string> out;
     while (static_cast<int>(out.size()) < count) {
         int states[21];
-        for (int p = 0; p < 21; ++p) {
-            states[p] = StartPosition[p] == 'b' ? Black : StartPosition[p] == 'w' ? White : Empty;
-        }
+        boardFromText(StartPosition, states);
         const int plies = 1 + 2 * static_cast<int>(random() % 20);
         bool stuck = false;
         for (int ply = 0; ply < plies && !stuck; ++ply) {
@@ -198,12 +197,8 @@ std::vector<std::string> randomPositions(int count, unsigned seed) {
                 reference::playOn(states, side, f, t);
             }
         }
-        std::string text(21, '.');
-        int blacks = 0;
-        for (int p = 0; p < 21; ++p) {
-            text[p] = states[p] == Black ? 'b' : states[p] == White ? 'w' : '.';
-            blacks += states[p] == Black;
-        }
+        const std::string text = boardToText(states);
+        const auto blacks = std::count(text.begin(), text.end(), 'b');
         if (!stuck && blacks >= 3) {
             out.push_back(text);
         }

@@ -1,18 +1,17 @@
 // The program's dialogs as a player meets them: taps on their controls' pixels while each dialog
 // runs its own modal loop over the main window, with the settings and scores in a temporary store.
 #include "game/game_record.h"
-#include "platform/store/store.h"
 #include "platform/system/crt.h"
 #include "records/dialogs.h"
 #include "records/scoreboard.h"
 #include "records/settings.h"
+#include "resources/ids.h"
 #include "shell/shell_state.h"
 
 #include "support/dialog_driver.h"
+#include "support/store.h"
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace dialogtest;
 
@@ -25,10 +24,6 @@ LRESULT plainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class Dialogs : public testing::Test {
   protected:
     void SetUp() override {
-        store_ = std::filesystem::temp_directory_path() / ("quintarole-dialogs-" + std::to_string(getpid()));
-        std::filesystem::remove_all(store_);
-        std::filesystem::create_directories(store_);
-        platform::setStoreDirectory(store_.string());
         appInstance = platform::moduleInstance();
         wcsncpy(ownerName, u"Ann Player", OwnerNameLength);
         game.opponentLevel = Novice;
@@ -44,11 +39,7 @@ class Dialogs : public testing::Test {
         ASSERT_NE(main_, nullptr);
         MoveWindow(main_, 0, 26, 240, 294 - 26, FALSE);
     }
-    void TearDown() override {
-        DestroyWindow(main_);
-        platform::closeStore();
-        std::filesystem::remove_all(store_);
-    }
+    void TearDown() override { DestroyWindow(main_); }
 
     // Opens dialog `id` over the main window as the program does, with the steps of the script
     // running inside its modal loop; returns the dialog's result.
@@ -69,28 +60,28 @@ class Dialogs : public testing::Test {
     // The navigation bar's "ok", which sends IDOK to a dialog that shows it.
     void tapOk() { driver_.tap(platform::ScreenWidth - 12, platform::NavigationBarHeight / 2); }
 
-    std::filesystem::path store_;
+    TemporaryStore store_;
     Driver driver_;
     HWND main_ = nullptr;
 };
 
 TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
     INT_PTR result =
-        open(117, optionsDialogProc,
+        open(OptionsDialog, optionsDialogProc,
              {[&] {
                   HWND d = dialog();
                   ASSERT_NE(d, nullptr);
-                  for (int id : {1007, 1008, 1010, 1011}) {
+                  for (int id : {NoviceButton, HumanButton, ProButton, DiehardButton}) {
                       EXPECT_FALSE(checked(d, id)) << id;
                   }
-                  EXPECT_TRUE(checked(d, 1009));
-                  EXPECT_FALSE(enabled(d, 1008));
-                  EXPECT_FALSE(checked(d, 1025));
-                  EXPECT_FALSE(checked(d, 1026));
+                  EXPECT_TRUE(checked(d, AmateurButton));
+                  EXPECT_FALSE(enabled(d, HumanButton));
+                  EXPECT_FALSE(checked(d, TournamentBox));
+                  EXPECT_FALSE(checked(d, SoundBox));
                   WCHAR shown[40] = {};
-                  SendDlgItemMessageW(d, 1017, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(shown));
+                  SendDlgItemMessageW(d, OwnerBox, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(shown));
                   EXPECT_EQ(std::u16string(shown), u"Ann Player");
-                  EXPECT_EQ(SendDlgItemMessageW(d, 1017, CB_GETCURSEL, 0, 0), 0);
+                  EXPECT_EQ(SendDlgItemMessageW(d, OwnerBox, CB_GETCURSEL, 0, 0), 0);
                   EXPECT_FALSE(IsWindowEnabled(main_)) << "the owner is disabled while the dialog runs";
                   // Full screen between the two bars, the owner's menu bar hidden by the dialog's own.
                   RECT place;
@@ -102,29 +93,30 @@ TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
                   driver_.save("dialog-options");
               },
               // "Human (Dude)" refuses a tap while it is disabled.
-              [&] { driver_.tap(control(dialog(), 1008, true)); },
+              [&] { driver_.tap(control(dialog(), HumanButton, true)); },
               [&] {
-                  EXPECT_FALSE(checked(dialog(), 1008));
-                  EXPECT_TRUE(checked(dialog(), 1009));
-                  driver_.tap(control(dialog(), 1025, true));
+                  EXPECT_FALSE(checked(dialog(), HumanButton));
+                  EXPECT_TRUE(checked(dialog(), AmateurButton));
+                  driver_.tap(control(dialog(), TournamentBox, true));
               },
               [&] {
-                  EXPECT_TRUE(checked(dialog(), 1025));
+                  EXPECT_TRUE(checked(dialog(), TournamentBox));
                   EXPECT_EQ(optionsTournament, 1);
-                  EXPECT_TRUE(enabled(dialog(), 1008));
-                  driver_.tap(control(dialog(), 1008, true));
+                  EXPECT_TRUE(enabled(dialog(), HumanButton));
+                  driver_.tap(control(dialog(), HumanButton, true));
               },
               [&] {
-                  EXPECT_TRUE(checked(dialog(), 1008));
-                  EXPECT_FALSE(checked(dialog(), 1009)) << "an automatic radio button clears its group";
-                  driver_.tap(control(dialog(), 1025, true));
+                  EXPECT_TRUE(checked(dialog(), HumanButton));
+                  EXPECT_FALSE(checked(dialog(), AmateurButton))
+                      << "an automatic radio button clears its group";
+                  driver_.tap(control(dialog(), TournamentBox, true));
               },
               [&] {
-                  EXPECT_FALSE(checked(dialog(), 1025));
+                  EXPECT_FALSE(checked(dialog(), TournamentBox));
                   EXPECT_EQ(optionsTournament, 0);
-                  EXPECT_FALSE(checked(dialog(), 1008));
-                  EXPECT_TRUE(checked(dialog(), 1009));
-                  EXPECT_FALSE(enabled(dialog(), 1008));
+                  EXPECT_FALSE(checked(dialog(), HumanButton));
+                  EXPECT_TRUE(checked(dialog(), AmateurButton));
+                  EXPECT_FALSE(enabled(dialog(), HumanButton));
                   tapOk();
               }});
     EXPECT_EQ(result, IDOK);
@@ -132,7 +124,7 @@ TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
     EXPECT_EQ(GetForegroundWindow(), main_);
     DWORD value = 0;
     ASSERT_TRUE(getSetting(u"Opponent", value));
-    EXPECT_EQ(value, 1009u);
+    EXPECT_EQ(value, DWORD{AmateurButton});
     ASSERT_TRUE(getSetting(u"Tournament", value));
     EXPECT_EQ(value, 0u);
     ASSERT_TRUE(getSetting(u"Gameover Sound", value));
@@ -140,51 +132,51 @@ TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
 }
 
 TEST_F(Dialogs, OptionsShowTheStoredChoicesAndCancelWritesNothing) {
-    setSetting(u"Opponent", 1008);
+    setSetting(u"Opponent", HumanButton);
     setSetting(u"Tournament", 1);
     setSetting(u"Gameover Sound", 1);
-    INT_PTR result = open(117, optionsDialogProc,
+    INT_PTR result = open(OptionsDialog, optionsDialogProc,
                           {[&] {
-                               EXPECT_TRUE(checked(dialog(), 1008));
-                               EXPECT_TRUE(enabled(dialog(), 1008));
-                               EXPECT_TRUE(checked(dialog(), 1025));
-                               EXPECT_TRUE(checked(dialog(), 1026));
-                               driver_.tap(control(dialog(), 1011, true));
+                               EXPECT_TRUE(checked(dialog(), HumanButton));
+                               EXPECT_TRUE(enabled(dialog(), HumanButton));
+                               EXPECT_TRUE(checked(dialog(), TournamentBox));
+                               EXPECT_TRUE(checked(dialog(), SoundBox));
+                               driver_.tap(control(dialog(), DiehardButton, true));
                            },
                            [&] {
-                               EXPECT_TRUE(checked(dialog(), 1011));
-                               driver_.tap(control(dialog(), 1026, true));
+                               EXPECT_TRUE(checked(dialog(), DiehardButton));
+                               driver_.tap(control(dialog(), SoundBox, true));
                            },
                            [&] {
-                               EXPECT_FALSE(checked(dialog(), 1026));
+                               EXPECT_FALSE(checked(dialog(), SoundBox));
                                driver_.key(VK_ESCAPE); // the dialog closed without OK
                            }});
     EXPECT_EQ(result, IDCANCEL);
     DWORD value = 0;
     ASSERT_TRUE(getSetting(u"Opponent", value));
-    EXPECT_EQ(value, 1008u);
+    EXPECT_EQ(value, DWORD{HumanButton});
     ASSERT_TRUE(getSetting(u"Gameover Sound", value));
     EXPECT_EQ(value, 1u);
 }
 
 TEST_F(Dialogs, OptionsRefuseAStoredHumanOutsideTournaments) {
-    setSetting(u"Opponent", 1008);
+    setSetting(u"Opponent", HumanButton);
     setSetting(u"Tournament", 0);
-    open(117, optionsDialogProc, {[&] {
-             EXPECT_TRUE(checked(dialog(), 1009));
-             EXPECT_FALSE(checked(dialog(), 1008));
-             EXPECT_FALSE(enabled(dialog(), 1008));
+    open(OptionsDialog, optionsDialogProc, {[&] {
+             EXPECT_TRUE(checked(dialog(), AmateurButton));
+             EXPECT_FALSE(checked(dialog(), HumanButton));
+             EXPECT_FALSE(enabled(dialog(), HumanButton));
              tapOk();
          }});
     DWORD value = 0;
     ASSERT_TRUE(getSetting(u"Opponent", value));
-    EXPECT_EQ(value, 1009u);
+    EXPECT_EQ(value, DWORD{AmateurButton});
 }
 
 TEST_F(Dialogs, AStoredOpponentOutsideTheButtonsLeavesAllClearAndOkStoresOne) {
     setSetting(u"Opponent", 4242);
-    open(117, optionsDialogProc, {[&] {
-             for (int id = 1007; id <= 1011; ++id) {
+    open(OptionsDialog, optionsDialogProc, {[&] {
+             for (int id = NoviceButton; id <= DiehardButton; ++id) {
                  EXPECT_FALSE(checked(dialog(), id)) << id;
              }
              tapOk();
@@ -224,7 +216,7 @@ std::array<WORD, 15> storedScores() {
 TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheRow) {
     storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65535, 14, 15});
     game.opponentLevel = Diehard;
-    INT_PTR result = open(118, scoreboardDialogProc,
+    INT_PTR result = open(ScoreboardDialog, scoreboardDialogProc,
                           {[&] {
                                ASSERT_NE(dialog(), nullptr);
                                for (HWND list : scoreboardLists) {
@@ -269,14 +261,14 @@ TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheR
 
 TEST_F(Dialogs, ResetItemZeroesTheSelectedRowInTheStoreAndOnScreen) {
     storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-    open(118, scoreboardDialogProc,
+    open(ScoreboardDialog, scoreboardDialogProc,
          {[&] {
               RECT row = listRow(scoreboardLists[0], 2);
               driver_.tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
           },
           [&] {
               EXPECT_EQ(SendMessageW(scoreboardLists[3], LB_GETCURSEL, 0, 0), 2);
-              driver_.tap(control(dialog(), 1003));
+              driver_.tap(control(dialog(), ResetItemButton));
           },
           [&] {
               EXPECT_EQ(listText(scoreboardLists[1], 2), u"0");
@@ -293,12 +285,12 @@ TEST_F(Dialogs, ResetItemZeroesTheSelectedRowInTheStoreAndOnScreen) {
 TEST_F(Dialogs, ResetItemWithNothingSelectedSaysSoAndWritesNothing) {
     storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     bool boxSeen = false;
-    open(118, scoreboardDialogProc,
+    open(ScoreboardDialog, scoreboardDialogProc,
          {[&] {
               for (HWND list : scoreboardLists) {
                   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
               }
-              driver_.tap(control(dialog(), 1003));
+              driver_.tap(control(dialog(), ResetItemButton));
           },
           [&] {
               // The message box runs its own loop over the scoreboard.
@@ -333,7 +325,7 @@ TEST_F(Dialogs, ResetItemWithNothingSelectedSaysSoAndWritesNothing) {
 
 TEST_F(Dialogs, TheScoreboardWithoutARecordShowsWhatItLastHeld) {
     // No record for the owner: the lists show the buffer, zeros the first time.
-    open(118, scoreboardDialogProc, {[&] {
+    open(ScoreboardDialog, scoreboardDialogProc, {[&] {
              EXPECT_EQ(listText(scoreboardLists[1], 0), u"0");
              EXPECT_EQ(SendMessageW(scoreboardLists[0], LB_GETCURSEL, 0, 0), 0)
                  << "row 0: the game record starts at Novice";
@@ -342,7 +334,7 @@ TEST_F(Dialogs, TheScoreboardWithoutARecordShowsWhatItLastHeld) {
 }
 
 TEST_F(Dialogs, TheTournamentQuestionIsCentredAndOkGivesADraw) {
-    INT_PTR result = open(125, tournamentQuitDialogProc, {[&] {
+    INT_PTR result = open(TournamentDialog, tournamentQuitDialogProc, {[&] {
                               HWND d = dialog();
                               ASSERT_NE(d, nullptr);
                               RECT own, parent;
@@ -350,29 +342,30 @@ TEST_F(Dialogs, TheTournamentQuestionIsCentredAndOkGivesADraw) {
                               GetClientRect(main_, &parent);
                               EXPECT_EQ(own.left, (parent.right - (own.right - own.left)) / 2);
                               EXPECT_EQ(own.top, (parent.bottom - (own.bottom - own.top)) / 2);
-                              EXPECT_TRUE(checked(d, 1040));
-                              EXPECT_FALSE(checked(d, 1039));
+                              EXPECT_TRUE(checked(d, DrawButton));
+                              EXPECT_FALSE(checked(d, GiveUpButton));
                               driver_.save("dialog-tournament");
                               tapOk();
                           }});
-    EXPECT_EQ(result, 21);
+    EXPECT_EQ(result, TournamentDraw);
 }
 
 TEST_F(Dialogs, GivingUpThenOkGivesTwentyTwoAndClosingGivesCancel) {
-    INT_PTR result = open(125, tournamentQuitDialogProc,
-                          {[&] { driver_.tap(control(dialog(), 1039, true)); },
+    INT_PTR result = open(TournamentDialog, tournamentQuitDialogProc,
+                          {[&] { driver_.tap(control(dialog(), GiveUpButton, true)); },
                            [&] {
-                               EXPECT_TRUE(checked(dialog(), 1039));
-                               EXPECT_FALSE(checked(dialog(), 1040));
+                               EXPECT_TRUE(checked(dialog(), GiveUpButton));
+                               EXPECT_FALSE(checked(dialog(), DrawButton));
                                tapOk();
                            }});
-    EXPECT_EQ(result, 22);
-    result = open(125, tournamentQuitDialogProc, {[&] { PostMessageW(dialog(), WM_CLOSE, 0, 0); }});
+    EXPECT_EQ(result, TournamentGiveUp);
+    result =
+        open(TournamentDialog, tournamentQuitDialogProc, {[&] { PostMessageW(dialog(), WM_CLOSE, 0, 0); }});
     EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
-    for (UINT id : {103u, 122u}) {
+    for (int id : {AboutDialog, HelpDialog}) {
         INT_PTR result =
             open(id, infoDialogProc,
                  {[&] {
@@ -383,12 +376,12 @@ TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
                       GetWindowRect(d, &place);
                       EXPECT_EQ(place.top, 26);
                       EXPECT_EQ(place.bottom, 294);
-                      driver_.save(id == 103 ? "dialog-about" : "dialog-help");
-                      if (id == 122) {
+                      driver_.save(id == AboutDialog ? "dialog-about" : "dialog-help");
+                      if (id == HelpDialog) {
                           // "Surrounded pieces removed." shows whole on its one-line panel: the
                           // ink inside the frame ends short of where the text would be cut.
                           RECT panel;
-                          GetWindowRect(GetDlgItem(d, 1036), &panel);
+                          GetWindowRect(GetDlgItem(d, CaptureRulePanel), &panel);
                           int rightmostInk = -1;
                           for (int x = panel.left + 1; x < panel.right - 1; ++x) {
                               for (int y = panel.top + 1; y < panel.bottom - 1; ++y) {
@@ -402,13 +395,13 @@ TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
                   },
                   // The rule panels of Help take a tap and change nothing.
                   [&] {
-                      if (id == 122) {
-                          driver_.tap(control(dialog(), 1036));
+                      if (id == HelpDialog) {
+                          driver_.tap(control(dialog(), CaptureRulePanel));
                       }
                   },
                   [&] {
-                      if (id == 122) {
-                          EXPECT_FALSE(checked(dialog(), 1036));
+                      if (id == HelpDialog) {
+                          EXPECT_FALSE(checked(dialog(), CaptureRulePanel));
                       }
                       tapOk();
                   }});
@@ -423,8 +416,9 @@ TEST_F(Dialogs, EveryDialogDrawsItsControlsInsideTheScreen) {
         UINT id;
         DLGPROC procedure;
     };
-    for (Case c : {Case{103, infoDialogProc}, Case{122, infoDialogProc}, Case{117, optionsDialogProc},
-                   Case{118, scoreboardDialogProc}, Case{125, tournamentQuitDialogProc}}) {
+    for (Case c : {Case{AboutDialog, infoDialogProc}, Case{HelpDialog, infoDialogProc},
+                   Case{OptionsDialog, optionsDialogProc}, Case{ScoreboardDialog, scoreboardDialogProc},
+                   Case{TournamentDialog, tournamentQuitDialogProc}}) {
         open(c.id, c.procedure, {[&] {
                  HWND d = dialog();
                  ASSERT_NE(d, nullptr);

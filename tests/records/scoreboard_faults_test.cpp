@@ -2,6 +2,7 @@
 #include "support/scoreboard.h"
 
 #include "game/game_record.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
                   dropRootInChild();
                   ensureScoreRecord();
                   recordTournamentResult();
-                  DWORD pro = 1010;
+                  DWORD pro = ProButton;
                   return accessSetting(u"Opponent", &pro, WriteSetting) ? 0 : 1;
               }));
     std::filesystem::permissions(store.directory(),
@@ -58,7 +59,7 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
                   dropRootInChild();
                   testing::internal::CaptureStderr();
                   recordTournamentResult();
-                  DWORD diehard = 1011;
+                  DWORD diehard = DiehardButton;
                   const bool refused = !accessSetting(u"Opponent", &diehard, WriteSetting);
                   const bool said = countOf(testing::internal::GetCapturedStderr(), "quintarole:") == 1;
                   std::vector<USHORT> expected(15, 0);

@@ -3,6 +3,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/system/resource.h"
 #include "platform/wm/surface.h"
+#include "resources/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct Raw {
 
 Raw rawPicture() {
     HINSTANCE module = platform::moduleInstance();
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(105), RT_BITMAP);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(BoardPicture), RT_BITMAP);
     Raw raw;
     if (found) {
         raw.data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
@@ -76,7 +77,7 @@ struct Picture : ::testing::Test {
     platform::Surface screen;
     HDC dc = nullptr;
     void SetUp() override {
-        HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(105));
+        HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(BoardPicture));
         ASSERT_NE(picture, nullptr);
         BITMAP info{};
         GetObjectW(picture, sizeof info, &info);

@@ -2,6 +2,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/system/resource.h"
 #include "platform/wm/surface.h"
+#include "resources/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ std::uint32_t pixelAt(const std::uint32_t* p, int w, int x, int y) {
 }
 
 TEST(MenuBarImages, FourBlackSymbolsOnALightGround) {
-    HBITMAP bitmap = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(114));
+    HBITMAP bitmap = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(MenuBarImages));
     ASSERT_NE(bitmap, nullptr);
     int w = 0, h = 0;
     const std::uint32_t* p = platform::bitmapPixels(bitmap, &w, &h);
@@ -124,7 +125,7 @@ TEST(MenuBarImages, FourBlackSymbolsOnALightGround) {
 }
 
 TEST(ProgramIcon, DrawsAtDialogSizeWithATransparentSurround) {
-    HICON icon = LoadIconW(platform::moduleInstance(), MAKEINTRESOURCEW(113));
+    HICON icon = LoadIconW(platform::moduleInstance(), MAKEINTRESOURCEW(ProgramIcon));
     ASSERT_NE(icon, nullptr);
     for (int size : {32, 20, 16}) {
         platform::Surface s;

@@ -3,16 +3,13 @@
 #include "support/game_harness.h"
 
 #include "game/history.h"
+#include "game/moves.h"
 
 #include <memory>
 
 namespace {
 
 using namespace harness;
-
-void closeProgram(ScriptedPresenter& screen) {
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-}
 
 // True while a dialog or a message box runs.
 bool somethingOpened() {
@@ -23,13 +20,13 @@ bool somethingOpened() {
 // thread itself raises the flag, as White's move does, so that nothing ends the turn by surprise.
 void pretendTheComputerThinks() {
     game.setThinking(true);
-    SetTimer(mainWindow(), 666, 700, nullptr);
+    SetTimer(mainWindow(), ComputerTimer, 700, nullptr);
 }
 
-TEST(Guards, EveryCommandButExitAndCloseIsIgnoredWhileTheComputerThinks) {
-    TemporaryStore store;
+using Guards = ProgramTest;
+
+TEST_F(Guards, EveryCommandButExitAndCloseIsIgnoredWhileTheComputerThinks) {
     storeOptions(HumanButton, 1, 0);
-    ScriptedPresenter screen;
     GameRecord before;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
@@ -61,34 +58,27 @@ TEST(Guards, EveryCommandButExitAndCloseIsIgnoredWhileTheComputerThinks) {
         EXPECT_TRUE(game.thinking());
         command(CommandExit); // not guarded: the program closes while the computer thinks
     });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd(Closing::ByTheScript);
     EXPECT_EQ(mainWindow(), nullptr);
 }
 
-TEST(Guards, CtrlQClosesTheProgramWhileTheComputerThinks) {
-    TemporaryStore store;
+TEST_F(Guards, CtrlQClosesTheProgramWhileTheComputerThinks) {
     storeOptions(HumanButton, 0, 0);
-    ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
     screen.thenDo([] { pretendTheComputerThinks(); });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Guards, TheWaitCursorComesWithTheTimerAndGoesWithTheComputersTap) {
-    TemporaryStore store;
+TEST_F(Guards, TheWaitCursorComesWithTheTimerAndGoesWithTheComputersTap) {
     storeOptions(HumanButton, 0, 0);
-    ScriptedPresenter screen;
     double turnStarted = 0;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
     screen.thenDo([&] {
         // A timer tick while nobody thinks leaves the cursor alone.
         const std::size_t changes = screen.cursors().size();
-        SendMessageW(mainWindow(), WM_TIMER, 666, 0);
+        SendMessageW(mainWindow(), WM_TIMER, ComputerTimer, 0);
         EXPECT_EQ(screen.cursors().size(), changes);
         pretendTheComputerThinks();
         turnStarted = screen.now();
@@ -113,17 +103,13 @@ TEST(Guards, TheWaitCursorComesWithTheTimerAndGoesWithTheComputersTap) {
         EXPECT_EQ(screen.cursors().back().shape, platform::CursorShape::Arrow) << "the timer kept running";
         game.setThinking(false);
     });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 // A player's tap in the computer's turn is dropped for good; the computer's two taps show the
 // source stone selected for half a second, with the real worker and the real pause.
-TEST(Guards, PlayersTapInTheComputersTurnIsDroppedAndTheSourceShowsSelected) {
-    TemporaryStore store;
+TEST_F(Guards, PlayersTapInTheComputersTurnIsDroppedAndTheSourceShowsSelected) {
     storeOptions(NoviceButton, 0, 0);
-    ScriptedPresenter screen;
     double selectedAt = -1;
     double movedAt = -1;
     int source = -1;
@@ -173,17 +159,13 @@ TEST(Guards, PlayersTapInTheComputersTurnIsDroppedAndTheSourceShowsSelected) {
         screen.tapPoint(14);
     });
     screen.thenWaitFor([] { return game.selectedPoint == 14; }, 5000, "tap after the turn");
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Guards, TheTButtonIsDeafWithoutARunningGameOrAComputerMove) {
-    TemporaryStore store;
+TEST_F(Guards, TheTButtonIsDeafWithoutARunningGameOrAComputerMove) {
     storeOptions(NoviceButton, 1, 0);
-    ScriptedPresenter screen;
     auto staysShut = [&](const char* when) {
-        screen.then([&screen, when] {
+        screen.then([this, when] {
             static int rounds = 0;
             EXPECT_FALSE(somethingOpened()) << when;
             if (++rounds % 20 != 0) {
@@ -199,14 +181,12 @@ TEST(Guards, TheTButtonIsDeafWithoutARunningGameOrAComputerMove) {
     screen.thenDo([&] { tapMenuBarButton(screen, CommandQuitGame); });
     staysShut("before the computer moved");
     screen.thenDo([&] { EXPECT_EQ(game.status, InPlay); });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Accelerators, CtrlAOpensAbout) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+using Accelerators = ProgramTest;
+
+TEST_F(Accelerators, CtrlAOpensAbout) {
     bool opened = false;
     screen.thenDo([&] { screen.controlKey('A'); });
     screen.thenWaitFor(
@@ -220,15 +200,15 @@ TEST(Accelerators, CtrlAOpensAbout) {
         },
         10000, "About");
     screen.thenWaitFor([] { return !somethingOpened(); }, 10000, "About closed");
-    closeProgram(screen);
+    closeProgram();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(opened);
 }
 
-TEST(Shutdown, BeforeAnyGameClosesTwoNullHandles) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
-    closeProgram(screen);
+using Shutdown = ProgramTest;
+
+TEST_F(Shutdown, BeforeAnyGameClosesTwoNullHandles) {
+    closeProgram();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(computerThread, nullptr);
     EXPECT_EQ(computerEvent, nullptr);
@@ -240,13 +220,11 @@ struct ShutdownCase {
     bool betweenTaps; // close after the computer's first tap, else as soon as it starts thinking
 };
 
-class ShutdownDuringTheComputersTurn : public testing::TestWithParam<ShutdownCase> {};
+class ShutdownDuringTheComputersTurn : public ProgramTestWithParam<ShutdownCase> {};
 
 TEST_P(ShutdownDuringTheComputersTurn, EndsPromptlyAndCleanly) {
     const ShutdownCase& c = GetParam();
-    TemporaryStore store;
     storeOptions(c.button, 0, 0);
-    ScriptedPresenter screen;
     Clock::time_point closedAt;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
@@ -283,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, ShutdownDuringTheComputersTurn,
                              return std::string(p.param.name);
                          });
 
-TEST(SingleInstance, ASecondStartRaisesTheFirstAndCreatesNothing) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+using SingleInstance = ProgramTest;
+
+TEST_F(SingleInstance, ASecondStartRaisesTheFirstAndCreatesNothing) {
     screen.thenDo([] {
         HWND first = mainWindow();
         EXPECT_FALSE(createMainWindow(platform::moduleInstance(), SW_SHOW));
@@ -297,9 +275,7 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndCreatesNothing) {
         EXPECT_EQ(rect.right, 240);
         EXPECT_EQ(rect.bottom, 320);
     });
-    closeProgram(screen);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 } // namespace

@@ -14,7 +14,9 @@ struct VersionCase {
     bool rotates;
 };
 
-TEST(Portrait, OnlyVersionsAboveFourTwentyOfTheHandheldPlatformCanTurn) {
+using Portrait = ProgramTest;
+
+TEST_F(Portrait, OnlyVersionsAboveFourTwentyOfTheHandheldPlatformCanTurn) {
     const VersionCase cases[] = {
         {3, 4, 20, false}, {3, 4, 21, true},         {3, 5, 0, true},          {3, 3, 99, false},
         {2, 5, 0, false},  {3, 4, 0xFFFFFFFF, true}, {3, 0xFFFFFFFF, 0, true},
@@ -30,33 +32,23 @@ TEST(Portrait, OnlyVersionsAboveFourTwentyOfTheHandheldPlatformCanTurn) {
     EXPECT_TRUE(supportsDisplayRotation());
 }
 
-TEST(Portrait, AnUprightDisplayAsksNothing) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+TEST_F(Portrait, AnUprightDisplayAsksNothing) {
     screen.setOrientation(0);
     screen.thenDo([&] { EXPECT_EQ(platform::activeModalDialog(), nullptr); });
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Portrait, YesTurnsTheDisplayAndTheProgramStarts) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+TEST_F(Portrait, YesTurnsTheDisplayAndTheProgramStarts) {
     screen.setOrientation(90);
     screen.thenWaitFor([&] { return tapDialogItem(screen, IDYES); }, 10000, "the question");
     screen.thenWaitFor(
         [&] { return mainWindow() != nullptr && statusShows(screen, u"Please start a new game"); }, 10000,
         "the board");
     screen.thenDo([&] { EXPECT_EQ(screen.orientation(), 0); });
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Portrait, NoClosesTheProgramBeforeTheWindowIsShown) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+TEST_F(Portrait, NoClosesTheProgramBeforeTheWindowIsShown) {
     screen.setOrientation(90);
     bool asked = false;
     screen.thenWaitFor(

@@ -9,7 +9,7 @@ using namespace harness;
 
 // The board picture's own pixels, client row by row.
 std::vector<std::uint32_t> picturePixels() {
-    HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(105));
+    HBITMAP picture = LoadBitmapW(platform::moduleInstance(), MAKEINTRESOURCEW(BoardPicture));
     int width = 0;
     int height = 0;
     const std::uint32_t* pixels = platform::bitmapPixels(picture, &width, &height);
@@ -35,9 +35,9 @@ bool showsBarePicture(const ScriptedPresenter& screen, const std::vector<std::ui
     return true;
 }
 
-TEST(Rendering, BeforeAnyGameTheBarePictureAndTheInvitation) {
-    TemporaryStore store;
-    ScriptedPresenter screen;
+using Rendering = ProgramTest;
+
+TEST_F(Rendering, BeforeAnyGameTheBarePictureAndTheInvitation) {
     const std::vector<std::uint32_t> picture = picturePixels();
     ASSERT_EQ(picture.size(), 240u * 288u);
     screen.thenWaitFor([&] { return statusShows(screen, u"Please start a new game"); }, 10000, "start text");
@@ -53,9 +53,7 @@ TEST(Rendering, BeforeAnyGameTheBarePictureAndTheInvitation) {
         UpdateWindow(mainWindow());
         EXPECT_TRUE(showsBarePicture(screen, picture));
     });
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 // Stones are discs of radius 9 on the point table's coordinates, outlined in black.
@@ -75,10 +73,8 @@ void expectStonesOfRadiusNine(const ScriptedPresenter& screen) {
     }
 }
 
-TEST(Rendering, StonesSelectionRingAndStatusThroughAGame) {
-    TemporaryStore store;
+TEST_F(Rendering, StonesSelectionRingAndStatusThroughAGame) {
     storeOptions(HumanButton, 0, 0);
-    ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([&] { return game.status == InPlay && statusShows(screen, u"White's turn..."); },
                        10000, "new game");
@@ -119,15 +115,11 @@ TEST(Rendering, StonesSelectionRingAndStatusThroughAGame) {
         invalidatePoint(mainWindow(), 11);
     });
     screen.thenWaitFor([&] { return showsAt(screen, 11) == Shows::BlackStone; });
-    screen.thenDo([&screen] { screen.controlKey('Q'); });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
-TEST(Rendering, GameOverTextAfterAWhiteWin) {
-    TemporaryStore store;
+TEST_F(Rendering, GameOverTextAfterAWhiteWin) {
     storeOptions(HumanButton, 0, 0);
-    ScriptedPresenter screen;
     screen.thenDo([] { command(CommandNewGame); });
     screen.thenWaitFor([] { return game.status == InPlay; });
     screen.thenDo([] {
@@ -152,10 +144,8 @@ TEST(Rendering, GameOverTextAfterAWhiteWin) {
         EXPECT_TRUE(frameMatchesBoard(screen));
         EXPECT_EQ(showsAt(screen, 13), Shows::Nothing);
         saveFrame(screen, "game_over");
-        screen.controlKey('Q');
     });
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(screen.scriptFinished());
+    runToTheEnd();
 }
 
 } // namespace

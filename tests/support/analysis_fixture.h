@@ -2,18 +2,26 @@
 #pragma once
 
 #include "game/board.h"
+#include "game/board_text.h"
 #include "game/game_record.h"
 #include "opponent/analysis_board.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
-// 21 characters for points 0..20: b Black, w White, . Empty, D Doomed, # Wall. Loads the board
-// (links included) and puts `side` to move.
+// A position in boardFromText's letters, and besides D Doomed and # Wall, which no game holds but
+// a search leaves behind. Loads the board (links included) and puts `side` to move.
 inline void setPosition(std::string_view text, std::int32_t side = Black) {
+    std::string inGame(text);
+    std::replace(inGame.begin(), inGame.end(), 'D', '.');
+    std::replace(inGame.begin(), inGame.end(), '#', '.');
+    std::int32_t states[PointCount];
+    ASSERT_TRUE(boardFromText(inGame, states)) << text;
     for (int p = 0; p < PointCount; ++p) {
-        const char c = text[p];
-        board[p].state = c == 'b' ? Black : c == 'w' ? White : c == 'D' ? Doomed : c == '#' ? Wall : Empty;
+        board[p].state = text[p] == 'D' ? Doomed : text[p] == '#' ? Wall : states[p];
     }
     loadAnalysisBoard();
     game.sideToMove = side;
@@ -21,11 +29,11 @@ inline void setPosition(std::string_view text, std::int32_t side = Black) {
 
 // The states of the analysis board as text, in the same letters.
 inline std::string analysisText() {
-    std::string text(PointCount, '?');
+    std::int32_t states[PointCount];
     for (int p = 0; p < PointCount; ++p) {
-        text[p] = "bwD.#"[analysisBoard[p].state];
+        states[p] = analysisBoard[p].state;
     }
-    return text;
+    return boardToText(states);
 }
 
 inline constexpr std::string_view StartPosition = "w..b.....w.b.wwbbbwbw";

@@ -17,9 +17,10 @@
 #include "platform/wm/window.h"
 #include "records/scoreboard.h"
 #include "records/settings.h"
-#include "shell/main_window.h"
 #include "resources/ids.h"
+#include "shell/main_window.h"
 #include "shell/render.h"
+#include "support/store.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -44,26 +46,11 @@ inline double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A temporary object store for one test, removed afterwards.
-class TemporaryStore {
+// A store of its own for one test, and a runtime folder of its own, so that tests running side by
+// side never take each other's main window for a running copy.
+class TemporaryStore : public ::TemporaryStore {
   public:
-    TemporaryStore() {
-        char pattern[] = "/tmp/quintarole-game-XXXXXX";
-        directory_ = mkdtemp(pattern);
-        platform::setStoreDirectory(directory_);
-        // A runtime folder of its own, so that tests running side by side never take each
-        // other's main window for a running copy.
-        setenv("XDG_RUNTIME_DIR", directory_.c_str(), 1);
-    }
-    ~TemporaryStore() {
-        platform::closeStore();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    const std::string& directory() const { return directory_; }
-
-  private:
-    std::string directory_;
+    TemporaryStore() { setenv("XDG_RUNTIME_DIR", root().c_str(), 1); }
 };
 
 struct Sound {
@@ -430,6 +417,36 @@ class WhitePlayer {
 inline int runProgram() {
     return WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
 }
+
+// How a whole-program test's script ends the program.
+enum class Closing { CtrlQ, ByTheScript };
+
+// The opening and closing lines of a whole-program test: a store of its own and the scripted
+// screen before the test body, gone after it (the screen first); the body writes the options it
+// needs, scripts the steps and ends with runToTheEnd.
+template <class Base> class ProgramFixture : public Base {
+  protected:
+    // A last step that closes the program with Ctrl+Q.
+    void closeProgram() {
+        screen.thenDo([this] { screen.controlKey('Q'); });
+    }
+    // Runs the program and checks that it ended normally after the script's last step.
+    void runToTheEnd(Closing closing = Closing::CtrlQ,
+                     std::source_location at = std::source_location::current()) {
+        const testing::ScopedTrace trace(at.file_name(), static_cast<int>(at.line()), "the program ran here");
+        if (closing == Closing::CtrlQ) {
+            closeProgram();
+        }
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_TRUE(screen.scriptFinished());
+    }
+
+    TemporaryStore store;
+    ScriptedPresenter screen;
+};
+
+using ProgramTest = ProgramFixture<testing::Test>;
+template <class Param> using ProgramTestWithParam = ProgramFixture<testing::TestWithParam<Param>>;
 
 // What a point shows in a frame, judged from 16 samples on a circle around it.
 enum class Shows { Nothing, BlackStone, WhiteStone };

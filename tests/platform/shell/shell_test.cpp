@@ -1,6 +1,7 @@
-// The shell's menu bar from layout 102 and its pop-ups, and the full-screen dialog set-up.
+// The shell's menu bar from the program's layout and its pop-ups, and the full-screen dialog set-up.
 #include "platform/controls/menu.h"
 #include "platform/shell/shell.h"
+#include "resources/ids.h"
 
 #include "support/dialog_driver.h"
 
@@ -33,9 +34,9 @@ class MenuBar : public testing::Test {
         SHMENUBARINFO info{};
         info.cbSize = 36;
         info.hwndParent = owner_;
-        info.nToolBarId = 102;
+        info.nToolBarId = MenuBarResource;
         info.hInstRes = platform::moduleInstance();
-        info.nBmpId = 114;
+        info.nBmpId = MenuBarImages;
         info.cBmpImages = 4;
         ASSERT_TRUE(SHCreateMenuBar(&info));
         bar_ = info.hwndMB;
@@ -87,30 +88,30 @@ TEST_F(MenuBar, SpansTheBottomOfTheScreenWithItsButtonsInOrder) {
     EXPECT_EQ(place.right, 240);
     EXPECT_EQ(place.bottom, 320);
     EXPECT_EQ(SendMessageW(bar_, TB_BUTTONCOUNT, 0, 0), 8);
-    std::vector<WORD> order{40006, 40001, 40009, 40010, 40034};
+    std::vector<WORD> order{CommandGameMenu, CommandToolsMenu, CommandUndo, CommandRedo, CommandQuitGame};
     for (std::size_t i = 1; i < order.size(); ++i) {
         EXPECT_LT(button(order[i - 1]).right, button(order[i]).right);
     }
-    EXPECT_GT(inkIn(driver_, button(40006), driver_.pixel(2, 318)), 10) << "\"Game\" is written";
-    EXPECT_GT(darkPixels(button(40009)), 5) << "the arrow of Undo is drawn";
+    EXPECT_GT(inkIn(driver_, button(CommandGameMenu), driver_.pixel(2, 318)), 10) << "\"Game\" is written";
+    EXPECT_GT(darkPixels(button(CommandUndo)), 5) << "the arrow of Undo is drawn";
     driver_.save("shell-menubar");
     EXPECT_NE(GetForegroundWindow(), bar_) << "the bar never takes the activation";
 }
 
 TEST_F(MenuBar, TextButtonsOpenTheirPopUpsAndItemsSendTheirCommands) {
-    driver_.script({[&] { driver_.tap(centre(button(40006))); },
+    driver_.script({[&] { driver_.tap(centre(button(CommandGameMenu))); },
                     [&] {
                         ASSERT_NE(platform::activePopupMenu(), nullptr);
                         RECT popup;
                         GetWindowRect(platform::activePopupMenu(), &popup);
                         EXPECT_EQ(popup.bottom, 294) << "the pop-up stands on the bar";
-                        EXPECT_EQ(popup.left, button(40006).left);
+                        EXPECT_EQ(popup.left, button(CommandGameMenu).left);
                         driver_.save("shell-menu-game");
                         driver_.tap(centre(platform::popupMenuItemRect(0))); // "New Game"
                     },
                     [&] {
                         EXPECT_EQ(platform::activePopupMenu(), nullptr);
-                        driver_.tap(centre(button(40001)));
+                        driver_.tap(centre(button(CommandToolsMenu)));
                     },
                     [&] {
                         ASSERT_NE(platform::activePopupMenu(), nullptr);
@@ -120,37 +121,40 @@ TEST_F(MenuBar, TextButtonsOpenTheirPopUpsAndItemsSendTheirCommands) {
                         ASSERT_NE(platform::activePopupMenu(), nullptr);
                         driver_.tap(centre(platform::popupMenuItemRect(4))); // "Help"
                     },
-                    [&] { driver_.tap(centre(button(40001))); },
+                    [&] { driver_.tap(centre(button(CommandToolsMenu))); },
                     [&] { driver_.tap(120, 100); }, // elsewhere: closes, sends nothing
                     [&] { EXPECT_EQ(platform::activePopupMenu(), nullptr); }});
     settle();
-    EXPECT_EQ(commandCount(40005), 1);
-    EXPECT_EQ(commandCount(40028), 1);
-    EXPECT_EQ(commandCount(40006), 0) << "commands of the text buttons only open their pop-ups";
+    EXPECT_EQ(commandCount(CommandNewGame), 1);
+    EXPECT_EQ(commandCount(CommandHelp), 1);
+    EXPECT_EQ(commandCount(CommandGameMenu), 0) << "commands of the text buttons only open their pop-ups";
     EXPECT_EQ(commands.size(), 2u);
 }
 
 TEST_F(MenuBar, ImageButtonsSendTheirCommandsUnlessDisabled) {
-    EXPECT_TRUE(SendMessageW(bar_, TB_ENABLEBUTTON, 40034, FALSE));
+    EXPECT_TRUE(SendMessageW(bar_, TB_ENABLEBUTTON, CommandQuitGame, FALSE));
     EXPECT_FALSE(SendMessageW(bar_, TB_ENABLEBUTTON, 12345, FALSE)) << "no such button";
-    EXPECT_FALSE(SendMessageW(bar_, TB_ISBUTTONENABLED, 40034, 0));
-    driver_.script({[&] { driver_.tap(centre(button(40009))); }, [&] { driver_.tap(centre(button(40034))); },
+    EXPECT_FALSE(SendMessageW(bar_, TB_ISBUTTONENABLED, CommandQuitGame, 0));
+    driver_.script({[&] { driver_.tap(centre(button(CommandUndo))); },
+                    [&] { driver_.tap(centre(button(CommandQuitGame))); },
                     [&] {
-                        EXPECT_EQ(darkPixels(button(40034)), 0) << "a disabled button is drawn grey";
-                        EXPECT_GT(inkIn(driver_, button(40034), driver_.pixel(2, 318)), 5);
+                        EXPECT_EQ(darkPixels(button(CommandQuitGame)), 0)
+                            << "a disabled button is drawn grey";
+                        EXPECT_GT(inkIn(driver_, button(CommandQuitGame), driver_.pixel(2, 318)), 5);
                         driver_.save("shell-menubar-disabled");
-                        SendMessageW(bar_, TB_ENABLEBUTTON, 40034, TRUE);
+                        SendMessageW(bar_, TB_ENABLEBUTTON, CommandQuitGame, TRUE);
                     },
-                    [&] { driver_.tap(centre(button(40034))); }});
+                    [&] { driver_.tap(centre(button(CommandQuitGame))); }});
     settle();
-    EXPECT_EQ(commandCount(40009), 1);
-    EXPECT_EQ(commandCount(40034), 1) << "deaf while disabled, heard once enabled";
-    EXPECT_GT(darkPixels(button(40034)), 5);
+    EXPECT_EQ(commandCount(CommandUndo), 1);
+    EXPECT_EQ(commandCount(CommandQuitGame), 1) << "deaf while disabled, heard once enabled";
+    EXPECT_GT(darkPixels(button(CommandQuitGame)), 5);
 }
 
 TEST_F(MenuBar, ABarIsDeafWhileItsWindowIsDisabled) {
     EnableWindow(owner_, FALSE);
-    driver_.script({[&] { driver_.tap(centre(button(40009))); }, [&] { driver_.tap(centre(button(40006))); },
+    driver_.script({[&] { driver_.tap(centre(button(CommandUndo))); },
+                    [&] { driver_.tap(centre(button(CommandGameMenu))); },
                     [&] { EXPECT_EQ(platform::activePopupMenu(), nullptr); }});
     settle();
     EXPECT_TRUE(commands.empty());

@@ -1,6 +1,7 @@
 // The run-time helpers the program relies on: the generator, formatting and string copies.
 #include "platform/system/crt.h"
 #include "platform/system/resource.h"
+#include "resources/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,9 @@ TEST(Crt, Utf8RoundTripAndDamagedInput) {
 
 TEST(Resources, StringsAreFoundByNumberAndCutToTheBuffer) {
     WCHAR buffer[100];
-    EXPECT_EQ(LoadStringW(platform::moduleInstance(), 1, buffer, 100), 10);
+    EXPECT_EQ(LoadStringW(platform::moduleInstance(), StringTitle, buffer, 100), 10);
     EXPECT_EQ(std::u16string(buffer), u"Quintarole");
-    EXPECT_EQ(LoadStringW(platform::moduleInstance(), 3, buffer, 5), 4);
+    EXPECT_EQ(LoadStringW(platform::moduleInstance(), StringWindowClass, buffer, 5), 4);
     EXPECT_EQ(std::u16string(buffer), u"QUIN");
     EXPECT_EQ(LoadStringW(platform::moduleInstance(), 9999, buffer, 100), 0);
     EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_STRING), nullptr);
