@@ -14,7 +14,7 @@
 
 namespace {
 
-// What each draw of a match is for; with SEED, the game and the ply they pick its value.
+// Every random value of a match hangs on SEED, what it is for, and its pair or game and ply.
 enum Stream : std::uint64_t { OpeningStream = 1, MoveStream = 2 };
 
 std::uint64_t mix(std::uint64_t x) {
