@@ -2,6 +2,7 @@
 
 #include "engine/bench_suite.h"
 #include "engine/choose.h"
+#include "engine/match.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/captures.h"
@@ -172,13 +173,16 @@ bool answerLine(std::string_view line, std::string& answer) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) {
-        return fail(answer, "empty line (commands: choose, play, bench)");
+        return fail(answer, "empty line (commands: choose, play, match, bench)");
     }
     if (fields[0] == "choose") {
         return answerChoose(fields, answer);
     }
     if (fields[0] == "play") {
         return answerPlay(fields, answer);
+    }
+    if (fields[0] == "match") {
+        return answerMatch(fields, answer);
     }
     if (fields[0] == "bench") {
         if (fields.size() != 1) {
@@ -187,5 +191,6 @@ bool answerLine(std::string_view line, std::string& answer) {
         answer = runBench();
         return true;
     }
-    return fail(answer, "unknown command '" + std::string(fields[0]) + "' (commands: choose, play, bench)");
+    return fail(answer,
+                "unknown command '" + std::string(fields[0]) + "' (commands: choose, play, match, bench)");
 }

@@ -112,6 +112,15 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
         "play " + Start + " w 9 0",  // not empty
         "play " + Start + " b 9 5",  // not Black's stone
         "bench now",
+        "match 5 1 2",     // too few fields
+        "match 5 1 2 7 8", // too many
+        "match 13 1 2 7",  // deeper than the engine searches
+        "match 5 -1 2 7",  // below the random mover
+        "match 5 1 0 7",   // no games
+        "match 5 1 x 7",
+        "match 5 1 2 -7", // a negative seed
+        "match 5 1 2 +7",
+        "match 5 1 2 18446744073709551616", // beyond 64 bits
     };
     std::string input;
     for (const std::string& line : bad) {
@@ -125,6 +134,22 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
         EXPECT_EQ(s.lines[2 * i + 1], AfterWhite95 + " b - 0") << "after '" << bad[i] << "'";
     }
     EXPECT_EQ(s.status, 1);
+}
+
+TEST(EngineProtocol, AMatchIsALinePerGameAndItsScoreAndComesBackFromItsSeed) {
+    const Session first = run("match 5 0 4 21\nmatch 5 0 4 21\n");
+    const Session second = run("match 5 0 4 21\n");
+    ASSERT_EQ(first.lines.size(), 10u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(first.lines[i], second.lines[i]);
+        EXPECT_EQ(first.lines[5 + i], second.lines[i]);
+    }
+    EXPECT_EQ(first.lines[0].rfind("game 1: white 5 black 0: ", 0), 0u) << first.lines[0];
+    EXPECT_EQ(first.lines[1].rfind("game 2: white 0 black 5: ", 0), 0u) << first.lines[1];
+    // The random mover never beats the search here; a 100 % score has no finite Elo.
+    EXPECT_EQ(first.lines[4],
+              "match: 5 vs 0: 4 wins 0 losses 0 draws, score 100.0%, Elo +inf \u00b1 inf (95 %)");
+    EXPECT_EQ(first.status, 0);
 }
 
 TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {

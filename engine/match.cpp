@@ -1,0 +1,279 @@
+#include "engine/match.h"
+
+#include "engine/choose.h"
+#include "engine/protocol.h"
+#include "engine/turned_board.h"
+#include "game/board_text.h"
+#include "game/captures.h"
+#include "game/game_record.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+// Every random value of a match hangs on SEED, what it is for, and its pair or game and ply.
+enum Stream : std::uint64_t { OpeningStream = 1, MoveStream = 2 };
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15u;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t drawFor(std::uint64_t seed, Stream stream, std::uint64_t a, std::uint64_t b) {
+    return mix(mix(mix(mix(seed) ^ stream) ^ a) ^ b);
+}
+
+int legalMoves(const std::int32_t states[PointCount], std::int32_t side, MatchMove moves[]) {
+    int count = 0;
+    for (int p = 0; p < PointCount; ++p) {
+        if (states[p] != side) {
+            continue;
+        }
+        for (int link : board[p].links) {
+            if (link >= 0 && states[link] == Empty) {
+                moves[count++] = {p, link};
+            }
+        }
+    }
+    return count;
+}
+
+MatchMove randomMove(const std::int32_t states[PointCount], std::int32_t side, std::uint64_t draw) {
+    MatchMove moves[PointCount * LinkSlots];
+    const int count = legalMoves(states, side, moves);
+    return count == 0 ? MatchMove{-1, -1} : moves[draw % static_cast<std::uint64_t>(count)];
+}
+
+bool isLegal(const std::int32_t states[PointCount], std::int32_t side, MatchMove move) {
+    if (move.from < 0 || move.from >= PointCount || move.to < 0 || states[move.from] != side) {
+        return false;
+    }
+    for (int link : board[move.from].links) {
+        if (link == move.to) {
+            return states[link] == Empty;
+        }
+    }
+    return false;
+}
+
+// The position with its side to move, in base 3.
+std::uint64_t positionKey(const std::int32_t states[PointCount], std::int32_t side) {
+    std::uint64_t key = 0;
+    for (int p = 0; p < PointCount; ++p) {
+        key = key * 3 + (states[p] == Black ? 0 : states[p] == White ? 1 : 2);
+    }
+    return key * 2 + static_cast<std::uint64_t>(side);
+}
+
+bool fail(std::string& answer, const std::string& reason) {
+    answer = "error: " + reason;
+    return false;
+}
+
+template <typename Number> bool parseField(std::string_view field, Number low, Number high, Number& value) {
+    if (field.empty() || field.front() == '+' || field.front() == '-') {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && value >= low && value <= high;
+}
+
+} // namespace
+
+MoveOutcome playMatchMove(std::int32_t states[PointCount], std::int32_t side, MatchMove move) {
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = states[p];
+    }
+    game.sideToMove = side;
+    const MoveOutcome outcome = playMove(move.from, move.to);
+    for (int p = 0; p < PointCount; ++p) {
+        states[p] = board[p].state;
+    }
+    return outcome;
+}
+
+MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t side, MatchPlayer& player,
+                           std::uint64_t draw) {
+    if (player.level == RandomMover) {
+        return randomMove(states, side, draw);
+    }
+    const bool turned = side == White;
+    ChooseQuery query{};
+    if (turned) {
+        turnPosition(states, query.states);
+    } else {
+        for (int p = 0; p < PointCount; ++p) {
+            query.states[p] = states[p];
+        }
+    }
+    query.level = player.level;
+    query.lastFrom = turned ? turnPoint(player.lastFrom) : player.lastFrom;
+    query.lastTo = turned ? turnPoint(player.lastTo) : player.lastTo;
+    query.count = ++player.count;
+    query.tick = static_cast<std::uint32_t>(draw);
+    const ChooseAnswer chosen = chooseMove(query);
+    if (!chosen.moved) {
+        return {-1, -1};
+    }
+    const MatchMove move =
+        turned ? MatchMove{turnPoint(chosen.from), turnPoint(chosen.to)} : MatchMove{chosen.from, chosen.to};
+    player.lastFrom = move.from;
+    player.lastTo = move.to;
+    return move;
+}
+
+bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_t seed, int number,
+                   MatchGame& result, std::string& error) {
+    const bool aIsWhite = number % 2 == 1;
+    result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, Empty, GameEnd::PlyCap, 0, "",
+              {}};
+    MatchPlayer players[2] = {{result.blackLevel}, {result.whiteLevel}};
+    std::int32_t states[PointCount];
+    for (int p = 0; p < PointCount; ++p) {
+        states[p] = Empty;
+    }
+    for (int p : {3, 11, 15, 16, 17, 19}) {
+        states[p] = Black;
+    }
+    for (int p : {0, 9, 13, 14, 18, 20}) {
+        states[p] = White;
+    }
+    std::int32_t side = White;
+    // Both games of a pair open alike: the opening's draws follow the pair, not the game.
+    const std::uint64_t pair = static_cast<std::uint64_t>((number - 1) / 2);
+    std::unordered_map<std::uint64_t, int> seen;
+    for (;;) {
+        if (++seen[positionKey(states, side)] == 3) {
+            result.end = GameEnd::Repetition;
+            break;
+        }
+        if (rules.plyCap > 0 && result.plies >= rules.plyCap) {
+            result.end = GameEnd::PlyCap;
+            break;
+        }
+        const std::uint64_t ply = static_cast<std::uint64_t>(result.plies);
+        const MatchMove move =
+            result.plies < rules.openingPlies
+                ? randomMove(states, side, drawFor(seed, OpeningStream, pair, ply))
+                : choosePlayerMove(states, side, players[side],
+                                   drawFor(seed, MoveStream, static_cast<std::uint64_t>(number), ply));
+        if (!isLegal(states, side, move)) {
+            error = "level " + std::to_string(players[side].level) + " chose no legal move in game " +
+                    std::to_string(number) + " at " + boardToText(states);
+            return false;
+        }
+        const MoveOutcome outcome = playMatchMove(states, side, move);
+        result.moves.push_back(move);
+        ++result.plies;
+        if (outcome.gameOver) {
+            result.winner = game.winner;
+            result.end = GameEnd::Won;
+            break;
+        }
+        side = opponentOf(side);
+    }
+    result.board = boardToText(states);
+    return true;
+}
+
+MatchScore scoreMatch(const std::vector<MatchGame>& games) {
+    MatchScore score{0, 0, 0, 0.0, 0.0, 0.0};
+    // The first level's points in each pair of games, and the pair's size.
+    std::vector<std::pair<double, int>> pairs;
+    for (const MatchGame& g : games) {
+        const std::int32_t aSide = g.number % 2 == 1 ? White : Black;
+        const double points = g.winner == Empty ? 0.5 : g.winner == aSide ? 1.0 : 0.0;
+        score.wins += points == 1.0;
+        score.losses += points == 0.0;
+        score.draws += points == 0.5;
+        const std::size_t pair = static_cast<std::size_t>((g.number - 1) / 2);
+        if (pairs.size() <= pair) {
+            pairs.resize(pair + 1, {0.0, 0});
+        }
+        pairs[pair].first += points;
+        ++pairs[pair].second;
+    }
+    const double n = static_cast<double>(games.size());
+    const double inf = std::numeric_limits<double>::infinity();
+    score.score = n > 0 ? (score.wins + 0.5 * score.draws) / n : 0.5;
+    const double s = score.score;
+    if (s <= 0.0 || s >= 1.0) {
+        score.elo = s <= 0.0 ? -inf : inf;
+        score.error = inf;
+        return score;
+    }
+    score.elo = 400.0 * std::log10(s / (1.0 - s));
+    // The pairs are the independent samples: both games of a pair share their opening. The
+    // variance of the score is that of a mean over clusters; the delta method carries it to Elo.
+    const double m = static_cast<double>(pairs.size());
+    if (m < 2) {
+        score.error = inf;
+        return score;
+    }
+    double spread = 0.0;
+    for (const auto& [points, count] : pairs) {
+        const double d = points - s * count;
+        spread += d * d;
+    }
+    const double standardError = std::sqrt(spread * m / (m - 1)) / n;
+    score.error = 1.96 * standardError * 400.0 / (std::log(10.0) * s * (1.0 - s));
+    return score;
+}
+
+std::string gameLine(const MatchGame& g) {
+    const char* result = g.end == GameEnd::Repetition ? "draw by repetition"
+                         : g.end == GameEnd::PlyCap   ? "draw at the ply cap"
+                         : g.winner == White          ? "white wins"
+                                                      : "black wins";
+    char line[160];
+    std::snprintf(line, sizeof line, "game %d: white %d black %d: %s after %d plies: %s", g.number,
+                  g.whiteLevel, g.blackLevel, result, g.plies, g.board.c_str());
+    return line;
+}
+
+bool answerMatch(const std::vector<std::string_view>& fields, std::string& answer) {
+    if (fields.size() != 5) {
+        return fail(answer, "match takes 4 fields: LEVEL_A LEVEL_B GAMES SEED");
+    }
+    int levels[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        if (!parseField(fields[1 + i], 0, MaxEngineLevel, levels[i])) {
+            return fail(answer, std::string(i == 0 ? "LEVEL_A" : "LEVEL_B") +
+                                    " must be a number from 0 (random moves) to " +
+                                    std::to_string(MaxEngineLevel));
+        }
+    }
+    constexpr int MaxGames = 1000000;
+    int games = 0;
+    if (!parseField(fields[3], 1, MaxGames, games)) {
+        return fail(answer, "GAMES must be a number from 1 to " + std::to_string(MaxGames));
+    }
+    std::uint64_t seed = 0;
+    if (!parseField(fields[4], std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max(), seed)) {
+        return fail(answer, "SEED must be a number from 0 to 18446744073709551615");
+    }
+    std::vector<MatchGame> played;
+    answer.clear();
+    for (int number = 1; number <= games; ++number) {
+        MatchGame g;
+        std::string error;
+        if (!playMatchGame(MatchRules{}, levels[0], levels[1], seed, number, g, error)) {
+            return fail(answer, error);
+        }
+        answer += gameLine(g) + "\n";
+        played.push_back(g);
+    }
+    const MatchScore s = scoreMatch(played);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "match: %d vs %d: %d wins %d losses %d draws, score %.1f%%, Elo %+.0f \u00b1 %.0f (95 %%)",
+                  levels[0], levels[1], s.wins, s.losses, s.draws, 100.0 * s.score, s.elo, s.error);
+    answer += line;
+    return true;
+}
