@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include "game/game_record.h"
+#include "opponent/computer_thread.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/system/crt.h"
 #include "platform/system/resource.h"
@@ -141,6 +142,7 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
                 // Ctrl+Q did not end it (a dialog may be open): close the window in front.
                 if (++closeAttempts_ > MaxCloseAttempts) {
                     std::fprintf(stderr, "quintarole: the program did not end at the end of its input\n");
+                    stopComputerThread();
                     std::fflush(stdout);
                     std::error_code ignored;
                     std::filesystem::remove_all(runtimeFolder, ignored);

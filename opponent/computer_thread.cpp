@@ -15,10 +15,6 @@ DWORD computerTapPause = 500;
 
 namespace {
 
-// How long the end of the program waits for the worker. A search in progress ends within a few
-// thousand nodes of the stop request; the bound only keeps a close from hanging on anything worse.
-constexpr DWORD StopTimeoutMs = 5000;
-
 std::atomic<bool> stopRequested{false};
 
 LPARAM tapAt(int point) {
@@ -128,7 +124,11 @@ void stopComputerThread() {
     requestSearchStop();
     if (computerThread != nullptr) {
         SetEvent(computerEvent);
-        WaitForSingleObject(computerThread, StopTimeoutMs);
+        // Until the worker has ended, however long: it uses the program-wide records to the last,
+        // so the program may not end under it. A search ends within a few thousand nodes of the
+        // stop request, the pause between the taps at the event, a tap sent to the closing
+        // window at once.
+        WaitForSingleObject(computerThread, INFINITE);
     }
     CloseHandle(computerThread);
     CloseHandle(computerEvent);
