@@ -1,5 +1,6 @@
 // The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
 #include "app/script.h"
+#include "opponent/computer_thread.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/store/store.h"
 #include "platform/system/resource.h"
@@ -109,9 +110,11 @@ Flags parseFlags(int argc, char** argv) {
     return flags;
 }
 
-// Ends the process at once: a computer move still being searched is simply cut off, as when the
-// handheld program ends. Everything the program keeps is already in the store.
+// Ends the process at once, without the destructors of the program-wide records. The worker has
+// ended before: the main window's end brings it down, and so does this, on every other way out.
+// Everything the program keeps is already in the store.
 [[noreturn]] void endProcess(int status) {
+    stopComputerThread();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include "game/game_record.h"
+#include "opponent/computer_thread.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/system/crt.h"
 #include "platform/system/resource.h"
@@ -8,19 +9,25 @@
 #include "shell/main_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -30,6 +37,60 @@ using Clock = std::chrono::steady_clock;
 using Kind = platform::InputEvent::Kind;
 
 std::string runtimeFolder;
+constexpr const char* RuntimePrefix = "quintarole-headless-";
+
+// SIGTERM, SIGINT and SIGHUP end a scripted run as the end of its input does. The handler only
+// notes it and, from any other thread, passes the signal on to the window thread, so that a read
+// of the script there is cut short; the window thread acts on it at its next wait.
+std::atomic<bool> endSignalled{false};
+pthread_t windowThread;
+int nullInput = -1;
+
+extern "C" void onEndSignal(int signal) {
+    endSignalled.store(true);
+    // The script's input ends here: a read about to start finds its end at once.
+    if (nullInput >= 0) {
+        dup2(nullInput, STDIN_FILENO);
+    }
+    if (!pthread_equal(pthread_self(), windowThread)) {
+        pthread_kill(windowThread, signal);
+    }
+}
+
+void handleEndSignals() {
+    windowThread = pthread_self();
+    nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: a blocked read of the script returns
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Runtime folders of scripted runs whose process is gone (killed by SIGKILL, or the machine
+// stopped) are removed; the folder's name holds the process id of the run that made it.
+void removeStaleRuntimeFolders(const std::filesystem::path& temporary) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(RuntimePrefix)) {
+            continue;
+        }
+        const std::string rest = name.substr(std::strlen(RuntimePrefix));
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        struct stat info {};
+        if (pid <= 0 || end == rest.c_str() || *end != '-' || lstat(entry.path().c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+}
 
 platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control) {
     platform::InputEvent event;
@@ -102,6 +163,9 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
 
     bool waitInput(platform::InputEvent& event, int timeoutMs) override {
         for (;;) {
+            if (endSignalled.load() && mode_ != Mode::Closing) {
+                endOfInput();
+            }
             if (!pending_.empty()) {
                 event = pending_.front();
                 pending_.pop_front();
@@ -141,6 +205,7 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
                 // Ctrl+Q did not end it (a dialog may be open): close the window in front.
                 if (++closeAttempts_ > MaxCloseAttempts) {
                     std::fprintf(stderr, "quintarole: the program did not end at the end of its input\n");
+                    stopComputerThread();
                     std::fflush(stdout);
                     std::error_code ignored;
                     std::filesystem::remove_all(runtimeFolder, ignored);
@@ -166,6 +231,7 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
     static constexpr int MaxCloseAttempts = 5;
     static constexpr auto CloseGrace = std::chrono::milliseconds(500);
     static constexpr auto ThinkingPoll = std::chrono::milliseconds(5);
+    static constexpr auto SignalPoll = std::chrono::milliseconds(20);
 
     // Lets the program run until its own timeout, the script's deadline or a wake, whichever is
     // first; never has input to give.
@@ -174,13 +240,22 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             until = std::min(until, Clock::now() + std::chrono::milliseconds(timeoutMs));
         }
         std::unique_lock lock(mutex_);
-        if (until == Clock::time_point::max()) {
-            woken_condition_.wait(lock, [this] { return woken_; });
-        } else {
-            woken_condition_.wait_until(lock, until, [this] { return woken_; });
+        // In slices, since a signal cannot wake a condition: an end signal is seen within one.
+        while (!woken_ && !endSignalled.load()) {
+            const Clock::time_point now = Clock::now();
+            if (now >= until) {
+                break;
+            }
+            woken_condition_.wait_until(lock, std::min(until, now + SignalPoll));
         }
         woken_ = false;
         return false;
+    }
+
+    void endOfInput() {
+        mode_ = Mode::Closing;
+        deadline_ = Clock::now() + CloseGrace;
+        keyEvents("ctrl+q", pending_);
     }
 
     void error(const std::string& message) {
@@ -190,10 +265,9 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
 
     void readCommand() {
         std::string line;
-        if (!std::getline(std::cin, line)) {
-            mode_ = Mode::Closing;
-            deadline_ = Clock::now() + CloseGrace;
-            keyEvents("ctrl+q", pending_);
+        // An end signal cuts a read short: the line read so far is dropped with the rest.
+        if (!std::getline(std::cin, line) || endSignalled.load()) {
+            endOfInput();
             return;
         }
         ++lineNumber_;
@@ -299,8 +373,11 @@ int runScripted(int orientation) {
     // A scripted run is a device of its own: it must not hand its script over to a copy that a
     // player runs on the desktop, nor take calls from one, so it finds other copies in a runtime
     // folder of its own.
+    handleEndSignals();
     std::error_code error;
-    runtimeFolder = (std::filesystem::temp_directory_path(error) / "quintarole-headless-XXXXXX").string();
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    removeStaleRuntimeFolders(temporary);
+    runtimeFolder = (temporary / (RuntimePrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (error || mkdtemp(runtimeFolder.data()) == nullptr) {
         std::fprintf(stderr, "quintarole: cannot make a private runtime folder %s: %s\n",
                      runtimeFolder.c_str(), std::strerror(errno));

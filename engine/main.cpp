@@ -11,8 +11,14 @@ int main() {
     bool allAnswered = true;
     std::string line;
     std::string answer;
-    while (std::getline(std::cin, line)) {
-        allAnswered = answerLine(line, answer) && allAnswered;
+    bool tooLong = false;
+    while (readLine(std::cin, line, tooLong)) {
+        if (tooLong) {
+            answer = "error: line longer than " + std::to_string(MaxLineBytes) + " bytes";
+            allAnswered = false;
+        } else {
+            allAnswered = answerLine(line, answer) && allAnswered;
+        }
         std::cout << answer << std::endl;
     }
     return allAnswered ? 0 : 1;

@@ -11,6 +11,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <istream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -37,6 +39,12 @@ bool fail(std::string& answer, std::string_view reason) {
     answer = "error: ";
     answer += reason;
     return false;
+}
+
+// A bad field as an answer quotes it: its first 80 characters at most, whatever its length.
+std::string quoted(std::string_view field) {
+    constexpr std::size_t Shown = 80;
+    return "'" + std::string(field.substr(0, Shown)) + (field.size() > Shown ? "...'" : "'");
 }
 
 bool parseNumber(std::string_view field, std::int64_t low, std::int64_t high, std::int64_t& value) {
@@ -191,6 +199,26 @@ bool answerLine(std::string_view line, std::string& answer) {
         answer = runBench();
         return true;
     }
-    return fail(answer,
-                "unknown command '" + std::string(fields[0]) + "' (commands: choose, play, match, bench)");
+    return fail(answer, "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, bench)");
+}
+
+bool readLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.resize(MaxLineBytes + 1);
+    in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+    tooLong = in.fail() && !in.eof() && in.gcount() == static_cast<std::streamsize>(MaxLineBytes);
+    if (tooLong) {
+        // The rest of the line is skipped without being kept.
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        line.clear();
+        return true;
+    }
+    const std::streamsize kept = in.gcount();
+    if (kept == 0 && in.fail()) {
+        return false;
+    }
+    // gcount counts the newline taken, when there was one.
+    line.resize(static_cast<std::size_t>(kept) - (in.eof() ? 0 : 1));
+    in.clear(in.eof() ? std::ios::eofbit : std::ios::goodbit);
+    return true;
 }

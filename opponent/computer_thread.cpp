@@ -15,10 +15,6 @@ DWORD computerTapPause = 500;
 
 namespace {
 
-// How long the end of the program waits for the worker. A search runs to its end, a few hundred
-// milliseconds at the most at Diehard; the bound only keeps a close from hanging on anything worse.
-constexpr DWORD StopTimeoutMs = 5000;
-
 std::atomic<bool> stopRequested{false};
 
 LPARAM tapAt(int point) {
@@ -125,9 +121,14 @@ DWORD computerThreadMain(LPVOID parameter) {
 
 void stopComputerThread() {
     stopRequested.store(true, std::memory_order_release);
+    requestSearchStop();
     if (computerThread != nullptr) {
         SetEvent(computerEvent);
-        WaitForSingleObject(computerThread, StopTimeoutMs);
+        // Until the worker has ended, however long: it uses the program-wide records to the last,
+        // so the program may not end under it. A search ends within a few thousand nodes of the
+        // stop request, the pause between the taps at the event, a tap sent to the closing
+        // window at once.
+        WaitForSingleObject(computerThread, INFINITE);
     }
     CloseHandle(computerThread);
     CloseHandle(computerEvent);

@@ -13,8 +13,8 @@ void startComputerThread(HWND window);
 DWORD computerThreadMain(LPVOID window);
 
 // Brings the worker down for the end of the program: it leaves its loop at the next step (a
-// search in progress is cut short), the window thread waits for it, and both handles are closed.
-// Safe to call when no worker was ever created.
+// search in progress is cut short and its result dropped), the calling thread waits until it has
+// ended, and both handles are closed. Safe to call when no worker was ever created, and again.
 void stopComputerThread();
 // True once stopComputerThread has begun; the window then drops whatever the worker still sends.
 bool computerStopRequested();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,8 +150,17 @@ CREATE TABLE property (
 ) WITHOUT ROWID;
 )sql";
 
+// The tables and their columns, and the indexes, by name: what tells the game's store from
+// another database of the same version.
+constexpr const char* SchemaShape = R"sql(
+SELECT group_concat(entry, ';') FROM (
+    SELECT m.type || ' ' || m.name || ' (' ||
+           coalesce((SELECT group_concat(c.name, ',') FROM pragma_table_info(m.name) c), '') || ')' AS entry
+    FROM sqlite_schema m ORDER BY m.type, m.name)
+)sql";
+
 // What kind of trouble has been said on stderr this run: each kind once.
-enum Trouble { Unusable, CannotSave, Busy, TroubleKinds };
+enum Trouble { Unusable, CannotSave, Busy, Recovered, TroubleKinds };
 
 struct StoreState {
     std::mutex mutex;
@@ -198,6 +208,21 @@ void resetLocked(StoreState& s) {
     std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
+// SQLite says on its log when it rolled back a journal that a write cut short left behind; the
+// open that caused it, on this thread, then tells the player.
+thread_local bool journalRolledBack = false;
+
+void onSqliteLog(void*, int code, const char*) {
+    if (code == SQLITE_NOTICE_RECOVER_ROLLBACK) {
+        journalRolledBack = true;
+    }
+}
+
+// Before any connection exists: SQLite takes its log only before it is first used.
+[[maybe_unused]] const bool sqliteLogSet = [] {
+    return sqlite3_config(SQLITE_CONFIG_LOG, onSqliteLog, nullptr) == SQLITE_OK;
+}();
+
 std::string resolveDirectory(const std::string& chosen) {
     if (!chosen.empty()) {
         return chosen;
@@ -218,6 +243,45 @@ std::string resolveDirectory(const std::string& chosen) {
         return {};
     }
     return std::string(home) + "/.local/share/quintarole";
+}
+
+// At most the first 80 characters of a name, for a message.
+std::string shortened(const std::string& text) {
+    constexpr std::size_t Shown = 80;
+    return text.size() <= Shown ? text : text.substr(0, Shown) + "...";
+}
+
+// Why the folder can never hold the store, or empty: a name too long for the file system or for
+// SQLite is refused before any folder of it is made.
+std::string unfitFolder(const std::string& directory) {
+    std::string absolute = directory;
+    if (directory[0] != '/') {
+        char cwd[PATH_MAX];
+        absolute = (getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(PATH_MAX, 'x')) +
+                   "/" + directory;
+    }
+    // The longest name the store's folder ever holds: a store being built, with its journal.
+    const std::size_t longest = absolute.size() + std::strlen("/store.db.new-4294967295-journal");
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const std::size_t limit = std::min<std::size_t>(PATH_MAX, vfs != nullptr ? vfs->mxPathname : PATH_MAX);
+    if (longest >= limit) {
+        return "has a name too long for a store (" + std::to_string(absolute.size()) +
+               " characters; a folder of at most " + std::to_string(limit - (longest - absolute.size()) - 1) +
+               " is needed)";
+    }
+    for (std::size_t start = 0; start < directory.size();) {
+        std::size_t slash = directory.find('/', start);
+        slash = slash == std::string::npos ? directory.size() : slash;
+        if (slash - start > NAME_MAX) {
+            return "has a folder name longer than " + std::to_string(NAME_MAX) + " characters";
+        }
+        start = slash + 1;
+    }
+    struct stat info {};
+    if (stat(directory.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return "is not a folder";
+    }
+    return {};
 }
 
 bool makeDirectories(const std::string& path) {
@@ -348,6 +412,30 @@ std::string firstRow(sqlite3* db, const char* sql, int& rc) {
     return text;
 }
 
+bool wholePages(sqlite3* db, const std::string& path) {
+    int rc = SQLITE_OK;
+    const long pageSize = std::atol(firstRow(db, "PRAGMA page_size", rc).c_str());
+    struct stat info {};
+    return rc != SQLITE_OK || pageSize <= 0 || stat(path.c_str(), &info) != 0 || info.st_size % pageSize == 0;
+}
+
+// The shape of the schema as this version lays it.
+const std::string& expectedShape() {
+    static const std::string shape = [] {
+        sqlite3* db = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+                SQLITE_OK &&
+            exec(db, Schema) == SQLITE_OK) {
+            int rc = SQLITE_OK;
+            text = firstRow(db, SchemaShape, rc);
+        }
+        sqlite3_close_v2(db);
+        return text;
+    }();
+    return shape;
+}
+
 // The error code a caller sees for a SQLite result code.
 LONG errorCode(int sqliteCode) {
     switch (sqliteCode & 0xFF) {
@@ -395,6 +483,9 @@ LONG openLocked() {
     if (directory.empty()) {
         return unusable("(no folder)", "has no place: no home folder is known", ERROR_ACCESS_DENIED);
     }
+    if (const std::string unfit = unfitFolder(directory); !unfit.empty()) {
+        return unusable(shortened(directory), unfit, ERROR_ACCESS_DENIED);
+    }
     if (!makeDirectories(directory)) {
         return unusable(directory, std::string("cannot be made: ") + std::strerror(errno),
                         ERROR_ACCESS_DENIED);
@@ -416,9 +507,23 @@ LONG openLocked() {
         return unusable(path, "is empty", ERROR_BADDB);
     }
 
+    // The game never keeps a write-ahead log: one beside the store is a stray, or was left by
+    // another program.
+    const std::string wal = path + "-wal";
+    const bool strayWal = access(wal.c_str(), F_OK) == 0;
+    journalRolledBack = false;
     int rc = SQLITE_OK;
     sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE, rc);
-    std::string check = db != nullptr ? firstRow(db, "PRAGMA quick_check", rc) : "";
+    // Recovery comes first, as SQLite does it: a journal left by a write cut short is rolled back
+    // at the first read, and leaving WAL mode folds a log's valid frames into the file and
+    // removes the log, so that every write from now on goes to the store file alone.
+    std::string mode = db != nullptr ? firstRow(db, "PRAGMA journal_mode = DELETE", rc) : "";
+    if (rc == SQLITE_OK && mode != "delete") {
+        rc = SQLITE_BUSY; // another program holds the store open in WAL mode
+    }
+    // The full check, indexes included: an index that disagrees with its table passes the quick
+    // one, and the next write through it would break the records.
+    std::string check = rc == SQLITE_OK ? firstRow(db, "PRAGMA integrity_check", rc) : "";
     std::string why;
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
         // Another copy holds the store for a long while: this call fails, the next one tries again.
@@ -438,16 +543,32 @@ LONG openLocked() {
         from = from == std::string::npos ? 0 : from + 4;
         check = check.substr(from, check.find('\n', from) - from);
         why = "is damaged (" + check + ")";
+    } else if (!wholePages(db, path)) {
+        // SQLite writes whole pages only; a part of one is a file cut short, whatever it held.
+        why = "is damaged (its last page is cut short)";
     } else {
         const std::string version = firstRow(db, "PRAGMA user_version", rc);
-        const std::string tables = firstRow(db, "SELECT count(*) FROM sqlite_schema", rc);
+        int tablesRc = SQLITE_OK;
+        const std::string tables = firstRow(db, "SELECT count(*) FROM sqlite_schema", tablesRc);
+        int shapeRc = SQLITE_OK;
+        const std::string shape = firstRow(db, SchemaShape, shapeRc);
+        rc = rc != SQLITE_OK ? rc : tablesRc != SQLITE_OK ? tablesRc : shapeRc;
         if (rc != SQLITE_OK) {
             why = std::string("cannot be read: ") + sqlite3_errmsg(db);
         } else if (std::atoi(version.c_str()) > SchemaVersion) {
             why = "was made by a newer version of the game";
         } else if (std::atoi(version.c_str()) != SchemaVersion) {
             why = tables == "0" ? "holds no game store" : "is not a game store";
+        } else if (shape != expectedShape()) {
+            // A database of the right version whose tables are not the game's.
+            why = "is not a game store (its tables are not the game's)";
         }
+    }
+    if (why.empty() && (strayWal || journalRolledBack)) {
+        say(Recovered, "the game store " + path + " was recovered from " +
+                           (strayWal ? "the write-ahead log " + wal + " beside it, which is now removed"
+                                     : "the journal of a write that was cut short") +
+                           ".");
     }
     if (!why.empty()) {
         sqlite3_close_v2(db);

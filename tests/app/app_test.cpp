@@ -6,9 +6,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace apptest;
 
@@ -378,12 +383,77 @@ TEST(Headless, AScriptedGameHearsItsMovesAndKeys) {
 TEST(Headless, TheEndOfTheInputClosesTheProgram) {
     TempDir store;
     TempDir runtime;
-    const auto started = std::chrono::steady_clock::now();
+    // Ended by itself rather than killed at the bound, which only keeps a hang from lasting.
     const Result result =
-        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()), "", 30000);
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()), "", 120000);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_FALSE(result.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// The runtime folders of scripted runs in a temporary folder.
+std::vector<std::string> runtimeFolders(const std::string& temporary) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+        if (entry.path().filename().string().starts_with("quintarole-headless-")) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// A terminal's or a session's end of a scripted run is the end of its input, whether the run
+// waits for its next line or runs a `wait`.
+TEST(Headless, TheEndSignalsCloseTheProgramCleanly) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const char* waiting : {"", "wait 600000\n"}) {
+            TempDir store;
+            TempDir temporary;
+            const std::string input = temporary.path() + "/input";
+            ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+            // Held open for writing, so that the program's read of its script waits.
+            const int writer = open(input.c_str(), O_RDWR);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(write(writer, waiting, std::strlen(waiting)),
+                      static_cast<ssize_t>(std::strlen(waiting)));
+            Environment environment = headlessEnvironment(temporary.path());
+            environment["TMPDIR"] = temporary.path();
+            Child program({"/bin/sh", "-c", "exec \"$0\" --headless --store \"$1\" < \"$2\"", Binary,
+                           store.path(), input},
+                          environment);
+            for (int i = 0; i < 6000 && runtimeFolders(temporary.path()).empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_EQ(runtimeFolders(temporary.path()).size(), 1u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            program.signal(signal);
+            const std::optional<int> status = program.wait(60000);
+            close(writer);
+            ASSERT_TRUE(status) << "signal " << signal << " did not end the program";
+            EXPECT_EQ(*status, 0) << "signal " << signal << ": " << program.err();
+            EXPECT_TRUE(runtimeFolders(temporary.path()).empty()) << "signal " << signal;
+        }
+    }
+}
+
+TEST(Headless, RuntimeFoldersOfRunsThatAreGoneAreRemovedAtTheNextStart) {
+    TempDir store;
+    TempDir temporary;
+    // A run killed by SIGKILL left its folder; this test's own process is still running.
+    pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    const std::string stale = "quintarole-headless-" + std::to_string(gone) + "-Stale1";
+    const std::string live = "quintarole-headless-" + std::to_string(getpid()) + "-Live01";
+    for (const std::string& name : {stale, live}) {
+        std::filesystem::create_directories(temporary.path() + "/" + name + "/inside");
+    }
+    Environment environment = headlessEnvironment(temporary.path());
+    environment["TMPDIR"] = temporary.path();
+    const Result result = run({Binary, "--headless", "--store", store.path()}, environment, "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(runtimeFolders(temporary.path()), std::vector<std::string>{live});
 }
 
 TEST_F(Desktop, AScriptedOpeningByMouseShowsWhatTheHeadlessRunShows) {

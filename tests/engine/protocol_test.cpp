@@ -121,6 +121,8 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
         "match 5 1 2 -7", // a negative seed
         "match 5 1 2 +7",
         "match 5 1 2 18446744073709551616", // beyond 64 bits
+        "hello" + std::string(60000, 'y'), // a long bad field is quoted in part
+        std::string(300000, 'x'),          // longer than a line may be
     };
     std::string input;
     for (const std::string& line : bad) {
@@ -130,8 +132,9 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
     ASSERT_EQ(s.lines.size(), 2 * std::size(bad));
     for (std::size_t i = 0; i < std::size(bad); ++i) {
         EXPECT_EQ(s.lines[2 * i].rfind("error: ", 0), 0u)
-            << "line '" << bad[i] << "' answered " << s.lines[2 * i];
-        EXPECT_EQ(s.lines[2 * i + 1], AfterWhite95 + " b - 0") << "after '" << bad[i] << "'";
+            << "line '" << bad[i].substr(0, 100) << "' answered " << s.lines[2 * i].substr(0, 100);
+        EXPECT_LT(s.lines[2 * i].size(), 200u) << "the answer repeats the line";
+        EXPECT_EQ(s.lines[2 * i + 1], AfterWhite95 + " b - 0") << "after '" << bad[i].substr(0, 100) << "'";
     }
     EXPECT_EQ(s.status, 1);
 }

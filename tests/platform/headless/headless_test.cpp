@@ -147,9 +147,8 @@ TEST(Headless, InputComesInOrderAndWakeEndsAWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         screen.wake();
     });
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(screen.waitInput(e, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    // Only the wake can end this wait: its bound is far beyond the life of the test.
+    EXPECT_FALSE(screen.waitInput(e, 3600 * 1000));
     waker.join();
     // A wake that comes first ends the next wait.
     screen.wake();

@@ -1,6 +1,7 @@
 #include "platform/store/registry.h"
 #include "support/store.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace {
@@ -39,9 +40,45 @@ LONG writeSetting(DWORD value) {
     return result;
 }
 
-enum class Damage { Empty, NotADatabase, Truncated, PageOverwritten };
+// The first row a statement gives on a connection of its own, as a tool beside the game would.
+std::string sqlOnce(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string row;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+        row = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return row;
+}
+
+// Index damage: a UNIQUE index's key no longer matches its row. The quick check reads past it.
+void changeAnIndexKey(const std::string& file) {
+    sqlOnce(file,
+            "INSERT INTO property_database (fold, name, type) VALUES (CAST('index-key' AS BLOB), 'k', 0)");
+    const long root = std::stol(sqlOnce(
+        file, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_property_database_1'"));
+    const long pageSize = std::stol(sqlOnce(file, "PRAGMA page_size"));
+    std::vector<char> bytes = fileBytes(file);
+    const std::string key = "index-key";
+    const auto page = bytes.begin() + (root - 1) * pageSize;
+    const auto at = std::search(page, page + pageSize, key.begin(), key.end());
+    ASSERT_NE(at, page + pageSize);
+    *at = 'j';
+    writeFile(file, bytes);
+}
+
+enum class Damage { Empty, NotADatabase, Truncated, PageOverwritten, LastByteCut, IndexKeyChanged };
 
 void damage(const std::string& file, Damage how) {
+    if (how == Damage::IndexKeyChanged) {
+        changeAnIndexKey(file);
+        EXPECT_EQ("ok", sqlOnce(file, "PRAGMA quick_check"));
+        return;
+    }
     std::vector<char> bytes = fileBytes(file);
     switch (how) {
     case Damage::Empty:
@@ -53,13 +90,21 @@ void damage(const std::string& file, Damage how) {
     case Damage::Truncated:
         bytes.resize(bytes.size() / 2 + 100);
         break;
+    case Damage::LastByteCut:
+        bytes.pop_back();
+        break;
     case Damage::PageOverwritten:
         for (std::size_t i = 4096; i < 2 * 4096 && i < bytes.size(); ++i) {
             bytes[i] = static_cast<char>(i * 37);
         }
         break;
+    case Damage::IndexKeyChanged:
+        break;
     }
     writeFile(file, bytes);
+    if (how == Damage::LastByteCut) {
+        EXPECT_EQ("ok", sqlOnce(file, "PRAGMA quick_check"));
+    }
 }
 
 class DamagedStore : public testing::TestWithParam<Damage> {};
@@ -94,7 +139,8 @@ TEST_P(DamagedStore, EveryCallFailsTheCauseIsSaidOnceAndTheFileIsLeftAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore,
                          testing::Values(Damage::Empty, Damage::NotADatabase, Damage::Truncated,
-                                         Damage::PageOverwritten));
+                                         Damage::PageOverwritten, Damage::LastByteCut,
+                                         Damage::IndexKeyChanged));
 
 TEST(StoreFaults, AMissingFileIsAFirstStartAndSaysNothing) {
     TemporaryStore store;
@@ -176,6 +222,138 @@ TEST(StoreFaults, AFullDiskRefusesTheWriteAndKeepsTheLastGoodState) {
     EXPECT_EQ(ERROR_SUCCESS, writeSetting(1010));
     EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
     EXPECT_EQ(1010u, value);
+}
+
+} // namespace
+
+namespace {
+
+// A write the game makes and then ends without closing the store, as the program does.
+int writeAndEnd(DWORD value, std::string& said) {
+    testing::internal::CaptureStderr();
+    const LONG written = writeSetting(value);
+    said = testing::internal::GetCapturedStderr();
+    return written == ERROR_SUCCESS ? 0 : 1;
+}
+
+// The setting as a copy of store.db alone holds it: what a player who copies the file keeps.
+std::string settingInACopy(const TemporaryStore& store) {
+    const std::string copy = store.root() + "/copy.db";
+    std::filesystem::copy_file(store.file(), copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string hex = sqlOnce(copy, "SELECT hex(data) FROM registry_value WHERE name = 'Opponent'");
+    std::filesystem::remove(copy);
+    return hex;
+}
+
+TEST(StoreLeftovers, AStrayWriteAheadLogIsFoldedInSaidOnceAndEveryWriteGoesToTheStoreFile) {
+    TemporaryStore store;
+    storeOneSetting(1009);
+    std::vector<char> junk(5000);
+    for (std::size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<char>(i * 131 + 7);
+    }
+    writeFile(store.file() + "-wal", junk);
+    ASSERT_EQ(0, inChildProcess([] {
+                  std::string said;
+                  const int status = writeAndEnd(1010, said);
+                  return status == 0 && countOf(said, "quintarole:") == 1 &&
+                                 said.find("store.db-wal") != std::string::npos
+                             ? 0
+                             : 1;
+              }));
+    EXPECT_FALSE(std::filesystem::exists(store.file() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(store.file() + "-shm"));
+    EXPECT_EQ("F2030000", settingInACopy(store)); // 1010
+}
+
+TEST(StoreLeftovers, AJournalOfAWriteCutShortIsRolledBackAndSaidOnce) {
+    TemporaryStore store;
+    storeOneSetting(1009);
+    const std::vector<char> before = fileBytes(store.file());
+    // A copy killed in the middle of a big write: pages of it already in the file, the journal
+    // that undoes them beside it.
+    ASSERT_EQ(0, inChildProcess([&store] {
+                  sqlite3* db = nullptr;
+                  sqlite3_open_v2(store.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                  sqlite3_exec(
+                      db,
+                      "PRAGMA cache_size = 1; BEGIN IMMEDIATE;"
+                      "UPDATE registry_value SET data = x'F2030000' WHERE name = 'Opponent';"
+                      "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                      "FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(1000) FROM n;",
+                      nullptr, nullptr, nullptr);
+                  _exit(0);
+                  return 0;
+              }));
+    ASSERT_TRUE(std::filesystem::exists(store.file() + "-journal"));
+    ASSERT_NE(before, fileBytes(store.file()));
+
+    testing::internal::CaptureStderr();
+    DWORD value = 0;
+    EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
+    EXPECT_EQ(1009u, value);
+    EXPECT_EQ(ERROR_SUCCESS, writeSetting(1011));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
+    EXPECT_NE(std::string::npos, said.find("journal")) << said;
+    EXPECT_FALSE(std::filesystem::exists(store.file() + "-journal"));
+    EXPECT_EQ("ok", sqlOnce(store.file(), "PRAGMA integrity_check"));
+    EXPECT_EQ("", sqlOnce(store.file(), "SELECT name FROM sqlite_schema WHERE name = 'filler'"));
+}
+
+// A database that is sound but not the game's is named for what it is, and left alone.
+TEST(StoreFaults, ASoundDatabaseOfAnotherSchemaIsNotAGameStore) {
+    for (const char* schema : {"CREATE TABLE notes (x); PRAGMA user_version = 1;",
+                               "CREATE TABLE notes (x); PRAGMA user_version = 0;",
+                               "CREATE TABLE registry_key (x); PRAGMA user_version = 1;"}) {
+        TemporaryStore store;
+        std::filesystem::create_directories(store.directory());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(store.file().c_str(), &db));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, schema, nullptr, nullptr, nullptr));
+        sqlite3_close(db);
+        const std::vector<char> before = fileBytes(store.file());
+        testing::internal::CaptureStderr();
+        DWORD value = 0;
+        EXPECT_NE(ERROR_SUCCESS, readSetting(value)) << schema;
+        EXPECT_NE(ERROR_SUCCESS, writeSetting(1)) << schema;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
+        EXPECT_NE(std::string::npos, said.find("is not a game store")) << said;
+        EXPECT_EQ(std::string::npos, said.find("damaged")) << said;
+        platform::closeStore();
+        EXPECT_EQ(before, fileBytes(store.file())) << schema;
+    }
+}
+
+// A folder the store can never live in is refused before anything is made.
+TEST(StoreFaults, AFolderThatIsAFileOrTooLongIsRefusedAndNothingIsMade) {
+    TemporaryStore store;
+    writeFile(store.root() + "/a-file", {'x'});
+    std::string deep = store.root();
+    while (deep.size() < 5000) {
+        deep += "/deeper";
+    }
+    struct Case {
+        std::string folder;
+        const char* said;
+    };
+    for (const Case& c : {Case{store.root() + "/a-file", "is not a folder"}, Case{deep, "too long"},
+                          Case{store.root() + "/" + std::string(300, 'n') + "/store", "longer than"}}) {
+        platform::setStoreDirectory(c.folder);
+        testing::internal::CaptureStderr();
+        DWORD value = 0;
+        EXPECT_NE(ERROR_SUCCESS, readSetting(value));
+        EXPECT_NE(ERROR_SUCCESS, writeSetting(1));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+        EXPECT_LT(said.size(), 400u) << "the whole name was repeated";
+        // The temporary folder holds the file and nothing else.
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(store.root()),
+                                   std::filesystem::directory_iterator()));
+    }
+    platform::setStoreDirectory(store.directory());
 }
 
 } // namespace
