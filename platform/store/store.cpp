@@ -266,8 +266,8 @@ std::string unfitFolder(const std::string& directory) {
     const std::size_t limit = std::min<std::size_t>(PATH_MAX, vfs != nullptr ? vfs->mxPathname : PATH_MAX);
     if (longest >= limit) {
         return "has a name too long for a store (" + std::to_string(absolute.size()) +
-               " characters; a folder of at most " + std::to_string(limit - (longest - absolute.size()) - 1) +
-               " is needed)";
+               " characters; a folder name of at most " +
+               std::to_string(limit - (longest - absolute.size()) - 1) + " characters is needed)";
     }
     for (std::size_t start = 0; start < directory.size();) {
         std::size_t slash = directory.find('/', start);
