@@ -5,7 +5,7 @@
 AnalysisPoint analysisBoard[PointCount] = {};
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, 0};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -38,14 +38,22 @@ void buildChunkTables() {
     LineSet linesOf[PointCount] = {};
     int lineCount = 0;
     for (int p = 0; p < PointCount; ++p) {
+        analysisSets.lowerEnds[p] = 0;
+        analysisSets.upperEnds[p] = 0;
+    }
+    for (int p = 0; p < PointCount; ++p) {
         for (int q = p + 1; q < PointCount; ++q) {
             if ((analysisSets.neighbours[p] & pointBit(q)) && lineCount < 64) {
-                linesOf[p] |= LineSet{1} << lineCount;
-                linesOf[q] |= LineSet{1} << lineCount;
+                const LineSet line = LineSet{1} << lineCount;
+                linesOf[p] |= line;
+                linesOf[q] |= line;
+                analysisSets.lowerEnds[p] |= line;
+                analysisSets.upperEnds[q] |= line;
                 ++lineCount;
             }
         }
     }
+    analysisSets.lineCount = lineCount;
     for (int chunk = 0; chunk < ChunkCount; ++chunk) {
         for (int value = 0; value < ChunkValues; ++value) {
             PointSet neighbourhood = 0;
@@ -76,6 +84,15 @@ void loadAnalysisBoard() {
             }
         }
         analysisSets.neighbours[p] = neighbours;
+        // A link off the board is never an Empty point, so the search's list leaves it out.
+        std::uint32_t list = 1;
+        for (int k = LinkSlots - 1; k >= 0; --k) {
+            const std::int32_t link = board[p].links[k];
+            if (link >= 0 && link < PointCount) {
+                list = list << 5 | static_cast<std::uint32_t>(link);
+            }
+        }
+        analysisSets.linkList[p] = list;
         analysisBoard[p].state = board[p].state;
         analysisBoard[p].reached = board[p].reached;
     }

@@ -40,6 +40,12 @@ struct AnalysisSets {
     PointSet neighbours[PointCount];                 // the linked points of each point
     PointSet neighbourhood[ChunkCount][ChunkValues]; // the points linked to some point of the chunk's subset
     LineSet linesAt[ChunkCount][ChunkValues];        // the lines with an end in the chunk's subset
+    // For the search: each point's lines split by which end it is, and its linked points.
+    LineSet lowerEnds[PointCount]; // the lines whose lower-numbered end is the point
+    LineSet upperEnds[PointCount]; // the lines whose higher-numbered end is the point
+    // The linked points in link order, five bits each from bit 0, and a 1 above the last.
+    std::uint32_t linkList[PointCount];
+    std::int32_t lineCount;
 };
 
 extern AnalysisSets analysisSets;

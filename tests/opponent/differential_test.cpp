@@ -147,8 +147,7 @@ struct LevelRun {
 
 class Differential : public testing::TestWithParam<LevelRun> {};
 
-TEST_P(Differential, SameMoveScoreAndNodesAsThePlainVersion) {
-    const LevelRun run = GetParam();
+void expectSameChoices(const LevelRun& run) {
     const auto positions = randomPositions(run.positions, 1000u + static_cast<unsigned>(run.level));
     for (int i = 0; i < run.positions; ++i) {
         expectSameChoice(positions[i], run.level, i);
@@ -158,10 +157,32 @@ TEST_P(Differential, SameMoveScoreAndNodesAsThePlainVersion) {
     }
 }
 
+TEST_P(Differential, SameMoveScoreAndNodesAsThePlainVersion) {
+    expectSameChoices(GetParam());
+}
+
+// The same with the search counting bits by tables, as on a processor without the instruction.
+class DifferentialWithTables : public testing::TestWithParam<LevelRun> {
+  protected:
+    void SetUp() override { setSearchCountsWithTables(true); }
+    void TearDown() override { setSearchCountsWithTables(false); }
+};
+
+TEST_P(DifferentialWithTables, SameMoveScoreAndNodesAsThePlainVersion) {
+    expectSameChoices(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, Differential,
                          testing::Values(LevelRun{1, 400}, LevelRun{2, 300}, LevelRun{3, 300},
                                          LevelRun{4, 300}, LevelRun{5, 300}, LevelRun{6, 60}, LevelRun{7, 12},
                                          LevelRun{8, 4}),
+                         [](const testing::TestParamInfo<LevelRun>& run) {
+                             return "Level" + std::to_string(run.param.level);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(SomeLevels, DifferentialWithTables,
+                         testing::Values(LevelRun{2, 100}, LevelRun{4, 100}, LevelRun{5, 100},
+                                         LevelRun{6, 20}, LevelRun{8, 2}),
                          [](const testing::TestParamInfo<LevelRun>& run) {
                              return "Level" + std::to_string(run.param.level);
                          });

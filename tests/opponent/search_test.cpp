@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -270,6 +272,62 @@ TEST(Search, AfterASharpFallTheBestRankedSafeEntryIsPlayed) {
     }
 }
 
+// A calm position: at level 12 its search counts 246350427 nodes, seconds of work.
+constexpr std::string_view LongSearch = "w..b.....wwb.wwbbb.bw";
+constexpr std::uint64_t LongSearchNodes = 246350427;
+
+TEST(SearchStop, ARequestRaisedElsewhereEndsTheSearchAtOnceWithoutAMove) {
+    std::thread([] { requestSearchStop(); }).join();
+    const std::uint64_t nodes = searchNodeCount;
+    const Choice stopped = choose(LongSearch, 12, 2);
+    EXPECT_LE(searchNodeCount - nodes, StopCheckNodes);
+    EXPECT_FALSE(stopped.moved);
+    EXPECT_EQ(stopped.from, -1);
+    EXPECT_EQ(stopped.to, -1);
+    EXPECT_TRUE(lastSearchReport.stopped);
+    EXPECT_EQ(analysisText(), LongSearch);
+
+    // Cleared, a search leaves nothing of the stop behind: the plain version's move and nodes.
+    clearSearchStop();
+    reference::Query query{};
+    for (int p = 0; p < PointCount; ++p) {
+        query.states[p] = LongSearch[p] == 'b' ? Black : LongSearch[p] == 'w' ? White : Empty;
+    }
+    query.level = Amateur;
+    query.lastFrom = query.lastTo = -1;
+    query.count = 2;
+    const reference::Result expected = reference::choose(query);
+    const std::uint64_t before = searchNodeCount;
+    const Choice c = choose(LongSearch, Amateur, 2);
+    EXPECT_FALSE(lastSearchReport.stopped);
+    EXPECT_TRUE(c.moved);
+    EXPECT_EQ(c.from, expected.from);
+    EXPECT_EQ(c.to, expected.to);
+    EXPECT_EQ(searchNodeCount - before, expected.nodes);
+}
+
+TEST(SearchStop, ARequestFromAnotherThreadEndsASearchUnderWay) {
+    std::atomic<bool> started{false};
+    Choice c{true, 0, 0};
+    std::uint64_t nodes = 0;
+    std::thread searcher([&] {
+        started.store(true);
+        const std::uint64_t before = searchNodeCount;
+        c = choose(LongSearch, 12, 2);
+        nodes = searchNodeCount - before;
+    });
+    while (!started.load()) {
+        std::this_thread::yield();
+    }
+    requestSearchStop();
+    searcher.join();
+    EXPECT_TRUE(lastSearchReport.stopped);
+    EXPECT_FALSE(c.moved);
+    EXPECT_EQ(c.from, -1);
+    EXPECT_LT(nodes, LongSearchNodes);
+    EXPECT_EQ(analysisText(), LongSearch);
+}
+
 } // namespace
 
 // The thresholds alone, since no position of play falls by exactly 210 or 211 between two depths.
@@ -278,8 +336,8 @@ TEST(SearchThresholds, ARiseOf210OrAFallOf211StopsTheDeepening) {
         std::int32_t change;
         bool stops;
         bool fell;
-    } cases[] = {{210, true, false}, {209, false, false}, {0, false, false},
-                 {-210, false, false}, {-211, true, true}, {-32767, true, true}};
+    } cases[] = {{210, true, false},   {209, false, false}, {0, false, false},
+                 {-210, false, false}, {-211, true, true},  {-32767, true, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(stopsDeepening(c.change), c.stops) << c.change;
         EXPECT_EQ(fellSharply(c.change), c.fell) << c.change;
