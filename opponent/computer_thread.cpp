@@ -17,8 +17,8 @@ DWORD computerTapPause = 500;
 
 namespace {
 
-// How long the end of the program waits for the worker. A search runs to its end, a few hundred
-// milliseconds at the most at Diehard; the bound only keeps a close from hanging on anything worse.
+// How long the end of the program waits for the worker. A search in progress ends within a few
+// thousand nodes of the stop request; the bound only keeps a close from hanging on anything worse.
 constexpr DWORD StopTimeoutMs = 5000;
 
 std::atomic<bool> stopRequested{false};
@@ -127,6 +127,7 @@ DWORD computerThreadMain(LPVOID parameter) {
 
 void stopComputerThread() {
     stopRequested.store(true, std::memory_order_release);
+    requestSearchStop();
     if (computerThread != nullptr) {
         SetEvent(computerEvent);
         WaitForSingleObject(computerThread, StopTimeoutMs);
