@@ -5,7 +5,7 @@
 AnalysisPoint analysisBoard[PointCount] = {};
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, 0};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, 0};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -84,15 +84,13 @@ void loadAnalysisBoard() {
             }
         }
         analysisSets.neighbours[p] = neighbours;
-        // A link off the board is never an Empty point, so the search's list leaves it out.
-        std::uint32_t list = 1;
-        for (int k = LinkSlots - 1; k >= 0; --k) {
+        // A link off the board is never an Empty point: the search's lists leave it out.
+        for (int k = 0; k < LinkSlots; ++k) {
             const std::int32_t link = board[p].links[k];
-            if (link >= 0 && link < PointCount) {
-                list = list << 5 | static_cast<std::uint32_t>(link);
-            }
+            const bool onBoard = link >= 0 && link < PointCount;
+            analysisSets.linkBits[p][k] = onBoard ? pointBit(link) : 0;
+            analysisSets.linkPoints[p][k] = static_cast<std::uint8_t>(onBoard ? link : 0);
         }
-        analysisSets.linkList[p] = list;
         analysisBoard[p].state = board[p].state;
         analysisBoard[p].reached = board[p].reached;
     }

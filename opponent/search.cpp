@@ -9,6 +9,10 @@
 
 #include <atomic>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const OpeningReply openingReplies[3] = {{11, 6}, {17, 10}, {19, 12}};
 
 std::int32_t iterationDepth = 0;
@@ -60,45 +64,53 @@ bool countWithTables = false;
     return cutShort;
 }
 
-// A position of the search, copied and changed for each child; nothing of the analysis board is
-// written during a search. Beside the point sets it keeps the lines by the state at each end,
-// so that the liberty term is a few word operations.
-constexpr int EmptyLines = 2; // the third entry of the line sets: Black, White, Empty
+// A position of the search from the view of the side to move there, copied and changed for each
+// child: nothing of the analysis board is written during a search. Beside the point sets it keeps
+// the lines by the state at each end, so that the liberty term is a few word operations.
 struct Position {
-    PointSet stones[2]; // Black's, White's
+    PointSet mine; // the stones of the side to move
+    PointSet theirs;
     PointSet empty;
-    std::int32_t material;    // Black's stones less White's
-    LineSet lowerEndHolds[3]; // the lines whose lower end holds Black, White, Empty
-    LineSet upperEndHolds[3]; // the same for the higher end
+    std::int32_t material; // mine less theirs
+    LineSet mineLow;       // the lines whose lower-numbered end holds one of mine
+    LineSet mineHigh;      // ... whose higher-numbered end does
+    LineSet theirsLow;
+    LineSet theirsHigh;
+    LineSet emptyLow;
+    LineSet emptyHigh;
 };
 
-int stateIndex(PointState state) {
-    return state == Empty ? EmptyLines : state;
-}
+// The sign of the material and liberty terms for the side to move at a leaf: evaluatePosition
+// counts them for Black, and turns them for a side that is not game.sideToMove.
+std::int32_t termSign[2] = {1, 1};
 
-Position positionOf(const PointSet ofState[PointStateCount]) {
+Position positionOf(const PointSet ofState[PointStateCount], std::int32_t side) {
     Position at{};
-    at.stones[Black] = ofState[Black];
-    at.stones[White] = ofState[White];
+    at.mine = ofState[side];
+    at.theirs = ofState[side ^ 1];
     at.empty = ofState[Empty];
-    at.material = countPoints(ofState[Black]) - countPoints(ofState[White]);
+    at.material = countPoints(at.mine) - countPoints(at.theirs);
     for (int p = 0; p < PointCount; ++p) {
-        for (PointState state : {Black, White, Empty}) {
-            if (ofState[state] & pointBit(p)) {
-                at.lowerEndHolds[stateIndex(state)] |= analysisSets.lowerEnds[p];
-                at.upperEndHolds[stateIndex(state)] |= analysisSets.upperEnds[p];
-            }
+        const PointSet bit = pointBit(p);
+        const LineSet low = analysisSets.lowerEnds[p];
+        const LineSet high = analysisSets.upperEnds[p];
+        if (at.mine & bit) {
+            at.mineLow |= low;
+            at.mineHigh |= high;
+        } else if (at.theirs & bit) {
+            at.theirsLow |= low;
+            at.theirsHigh |= high;
+        } else if (at.empty & bit) {
+            at.emptyLow |= low;
+            at.emptyHigh |= high;
         }
     }
     return at;
 }
 
-// Counts with the two halves of a table of 4096: two look-ups for the 21 points, three for the
-// 36 lines of the board; Wide for a board of more lines.
+// Counts with a table of 4096: two look-ups for the 21 points, three for the 36 lines of the
+// board; Wide for a board of more lines.
 template <bool Wide> struct TableCount {
-    [[gnu::always_inline]] static int points(PointSet set) {
-        return detail::countTable.counts[set & 0x7FF] + detail::countTable.counts[set >> 11];
-    }
     [[gnu::always_inline]] static int lines(LineSet set) {
         const auto& counts = detail::countTable.counts;
         const int low = counts[set & 0xFFF] + counts[(set >> 12) & 0xFFF];
@@ -112,82 +124,63 @@ template <bool Wide> struct TableCount {
 
 // The processor's instruction, in code built for a target that has it.
 struct HardwareCount {
-    [[gnu::always_inline]] static int points(PointSet set) { return __builtin_popcount(set); }
     [[gnu::always_inline]] static int lines(LineSet set) { return __builtin_popcountll(set); }
 };
 
-// evaluatePosition on a position of the search.
+// evaluatePosition on a position of the search; `side` is the side to move there.
 template <class Count>
 [[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
-    const LineSet emptyLow = at.lowerEndHolds[EmptyLines];
-    const LineSet emptyHigh = at.upperEndHolds[EmptyLines];
-    const LineSet blackLiberties =
-        (at.lowerEndHolds[Black] & emptyHigh) | (emptyLow & at.upperEndHolds[Black]);
-    const LineSet whiteLiberties =
-        (at.lowerEndHolds[White] & emptyHigh) | (emptyLow & at.upperEndHolds[White]);
-    std::int32_t margin =
-        StoneWeight * at.material + (Count::lines(blackLiberties) - Count::lines(whiteLiberties));
-    if (side != game.sideToMove) {
-        margin = -margin;
-    }
-    const PointSet black = at.stones[Black];
-    const PointSet white = at.stones[White];
-    const bool blackSeals = (zonesSealedBy(black) & zonesHolding(white)) != 0;
-    const bool whiteSeals = (zonesSealedBy(white) & zonesHolding(black)) != 0;
-    const bool mine = side == Black ? blackSeals : whiteSeals;
-    const bool theirs = side == Black ? whiteSeals : blackSeals;
-    if (mine) {
+    const LineSet myLiberties = (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh);
+    const LineSet theirLiberties = (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh);
+    std::int32_t margin = termSign[side] * (StoneWeight * at.material +
+                                            (Count::lines(myLiberties) - Count::lines(theirLiberties)));
+    if (zonesSealedBy(at.mine) & zonesHolding(at.theirs)) {
         margin += SealBonus;
     }
-    if (theirs) {
+    if (zonesSealedBy(at.theirs) & zonesHolding(at.mine)) {
         margin -= SealBonus;
     }
     return margin;
 }
 
-void takePoint(Position& at, int colour, int p) {
-    at.stones[colour] &= ~pointBit(p);
-    at.empty |= pointBit(p);
-    at.lowerEndHolds[colour] ^= analysisSets.lowerEnds[p];
-    at.lowerEndHolds[EmptyLines] ^= analysisSets.lowerEnds[p];
-    at.upperEndHolds[colour] ^= analysisSets.upperEnds[p];
-    at.upperEndHolds[EmptyLines] ^= analysisSets.upperEnds[p];
-}
-
-// The stones of `colour` in groups without a liberty come off: stonesWithLiberty on the position.
-template <class Count> [[gnu::noinline]] void removeCaptured(Position& at, int colour, PointSet living) {
-    const PointSet stones = at.stones[colour];
-    for (;;) {
-        const PointSet grown = living | (neighboursOf(living) & stones);
-        if (grown == living) {
-            break;
-        }
-        living = grown;
-    }
-    const PointSet doomed = stones & ~living;
-    at.material += (colour == Black ? -1 : 1) * Count::points(doomed);
-    for (PointSet rest = doomed; rest != 0; rest &= rest - 1) {
-        takePoint(at, colour, lowestPoint(rest));
+[[gnu::noinline]] void removeCaptured(Position& at, PointSet doomed) {
+    for (; doomed != 0; doomed &= doomed - 1) {
+        const int p = lowestPoint(doomed);
+        at.mine &= ~pointBit(p);
+        at.empty |= pointBit(p);
+        at.mineLow ^= analysisSets.lowerEnds[p];
+        at.mineHigh ^= analysisSets.upperEnds[p];
+        at.emptyLow ^= analysisSets.lowerEnds[p];
+        at.emptyHigh ^= analysisSets.upperEnds[p];
+        --at.material;
     }
 }
 
-// applySearchMove for a stone of `side` moving to an Empty point.
-template <class Count>
-[[gnu::always_inline]] inline void playMove(Position& at, std::int32_t side, int from, int to) {
+// applySearchMove: the side to move takes a stone from `from` to the Empty point `to`; the
+// child is seen from the other side, who moves next and whose groups without a liberty go.
+[[gnu::always_inline]] inline void playMove(Position& child, const Position& at, int from, int to) {
     const PointSet step = pointBit(from) | pointBit(to);
-    at.stones[side] ^= step;
-    at.empty ^= step;
-    const LineSet lower = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
-    const LineSet upper = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
-    at.lowerEndHolds[side] ^= lower;
-    at.lowerEndHolds[EmptyLines] ^= lower;
-    at.upperEndHolds[side] ^= upper;
-    at.upperEndHolds[EmptyLines] ^= upper;
-    const int other = side ^ 1;
-    const PointSet theirs = at.stones[other];
-    const PointSet living = theirs & neighboursOf(at.empty);
-    if (living != theirs) [[unlikely]] {
-        removeCaptured<Count>(at, other, living);
+    const LineSet low = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
+    const LineSet high = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
+    child.mine = at.theirs;
+    child.theirs = at.mine ^ step;
+    child.empty = at.empty ^ step;
+    child.material = -at.material;
+    child.mineLow = at.theirsLow;
+    child.mineHigh = at.theirsHigh;
+    child.theirsLow = at.mineLow ^ low;
+    child.theirsHigh = at.mineHigh ^ high;
+    child.emptyLow = at.emptyLow ^ low;
+    child.emptyHigh = at.emptyHigh ^ high;
+    const PointSet stones = child.mine;
+    PointSet living = stones & neighboursOf(child.empty);
+    if (living != stones) [[unlikely]] {
+        for (PointSet grown; (grown = living | (neighboursOf(living) & stones)) != living;) {
+            living = grown;
+        }
+        if (living != stones) {
+            removeCaptured(child, stones & ~living);
+        }
     }
 }
 
@@ -215,12 +208,28 @@ Position playAnyMove(std::int32_t side, int from, int to) {
     const std::int32_t other = opponentOf(side);
     const PointSet stones = sets[other];
     PointSet living = stones & neighboursOf(sets[Empty]);
-    for (PointSet grown = living; (grown = living | (neighboursOf(living) & stones)) != living;) {
+    for (PointSet grown; (grown = living | (neighboursOf(living) & stones)) != living;) {
         living = grown;
     }
     sets[other] &= living;
     sets[Empty] |= stones & ~living;
-    return positionOf(sets);
+    return positionOf(sets, other);
+}
+
+// Bit k: link slot k of the point leads to an Empty point.
+[[gnu::always_inline]] inline unsigned emptySlots(int point, PointSet empty) {
+#if defined(__SSE2__)
+    const __m128i links = _mm_load_si128(reinterpret_cast<const __m128i*>(analysisSets.linkBits[point]));
+    const __m128i none =
+        _mm_cmpeq_epi32(_mm_and_si128(links, _mm_set1_epi32(static_cast<int>(empty))), _mm_setzero_si128());
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(none))) & 0xFu;
+#else
+    unsigned slots = 0;
+    for (int k = 0; k < LinkSlots; ++k) {
+        slots |= (empty & analysisSets.linkBits[point][k]) != 0 ? 1u << k : 0u;
+    }
+    return slots;
+#endif
 }
 
 template <class Count>
@@ -230,32 +239,23 @@ template <class Count>
 std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                        std::int32_t beta);
 
-// A node of Black or White. Top: the root, or any node at or above iterationDepth, whose moves
-// are replayed from the list and recorded in it; otherwise 0 < depth < iterationDepth.
-template <class Count, bool Top>
-[[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
-                                                          std::int32_t depth, std::int32_t alpha,
-                                                          std::int32_t beta) {
-    ++searchNodeCount;
-    if (Top && depth == 0) {
-        return evaluate<Count>(at, side);
-    }
-    if (searchNodeCount >= nextStopCheck && stopNoticed()) {
-        return 0;
-    }
+// The moves of a node of Black or White, in the order of the stones and of their links. Top: the
+// root, or any node at or above iterationDepth, whose moves are replayed from the list and
+// recorded in it; otherwise 0 < depth < iterationDepth. Leaf: depth is 1.
+template <class Count, bool Top, bool Leaf>
+[[gnu::always_inline]] inline std::int32_t searchMoves(const Position& at, std::int32_t side,
+                                                       std::int32_t depth, std::int32_t alpha,
+                                                       std::int32_t beta) {
     const std::int32_t other = side ^ 1;
     const bool atRoot = Top && depth == iterationDepth;
     const bool replay = atRoot && rootMoves.replay;
     int rootIndex = -1;
     std::int32_t best = -SearchInfinity;
-    for (PointSet stones = at.stones[side]; stones != 0; stones &= stones - 1) {
+    for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
         const int p = lowestPoint(stones);
-        for (std::uint32_t links = analysisSets.linkList[p]; links != 1; links >>= 5) {
+        for (unsigned slots = emptySlots(p, at.empty); slots != 0; slots &= slots - 1) {
             int from = p;
-            int to = static_cast<int>(links & 31);
-            if ((at.empty & pointBit(to)) == 0) {
-                continue;
-            }
+            int to = analysisSets.linkPoints[p][__builtin_ctz(slots)];
             if (replay) {
                 ++rootIndex;
                 if (const RootMove* entry = rootMoveAt(rootIndex)) {
@@ -263,14 +263,14 @@ template <class Count, bool Top>
                     to = entry->to;
                 }
             }
-            Position child = at;
-            if (!Top || ((at.stones[side] & pointBit(from)) && (at.empty & pointBit(to)))) {
-                playMove<Count>(child, side, from, to);
+            Position child;
+            if (!Top || ((at.mine & pointBit(from)) && (at.empty & pointBit(to)))) {
+                playMove(child, at, from, to);
             } else {
                 child = playAnyMove(side, from, to);
             }
             std::int32_t value;
-            if (depth == 1) {
+            if constexpr (Leaf) {
                 ++searchNodeCount; // the leaf's own call, made here
                 value = -evaluate<Count>(child, other);
             } else {
@@ -296,6 +296,21 @@ template <class Count, bool Top>
         }
     }
     return best;
+}
+
+template <class Count, bool Top>
+[[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
+                                                          std::int32_t depth, std::int32_t alpha,
+                                                          std::int32_t beta) {
+    ++searchNodeCount;
+    if (Top && depth == 0) {
+        return evaluate<Count>(at, side);
+    }
+    if (searchNodeCount >= nextStopCheck && stopNoticed()) {
+        return 0;
+    }
+    return depth == 1 ? searchMoves<Count, Top, true>(at, side, depth, alpha, beta)
+                      : searchMoves<Count, Top, false>(at, side, depth, alpha, beta);
 }
 
 template <class Count>
@@ -327,7 +342,10 @@ std::int32_t searchNode<TableCount<true>>(const Position& at, std::int32_t side,
 
 template <class Count>
 std::int32_t searchFrom(std::int32_t side, std::int32_t depth, std::int32_t alpha, std::int32_t beta) {
-    const Position at = positionOf(analysisSets.ofState);
+    for (std::int32_t x : {Black, White}) {
+        termSign[x] = (x == Black ? 1 : -1) * (x != game.sideToMove ? -1 : 1);
+    }
+    const Position at = positionOf(analysisSets.ofState, side);
     if (depth > 0 && depth < iterationDepth) {
         return searchNode<Count>(at, side, depth, alpha, beta);
     }
