@@ -127,20 +127,31 @@ struct HardwareCount {
     [[gnu::always_inline]] static int lines(LineSet set) { return __builtin_popcountll(set); }
 };
 
-// evaluatePosition on a position of the search; `side` is the side to move there.
+// evaluatePosition on a position of the search: `sign` is termSign of the side to move there,
+// the liberties are the lines from each side's stones to Empty points, and the seals and zones
+// are zonesSealedBy and zonesHolding of each side's stones.
 template <class Count>
-[[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
-    const LineSet myLiberties = (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh);
-    const LineSet theirLiberties = (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh);
-    std::int32_t margin = termSign[side] * (StoneWeight * at.material +
-                                            (Count::lines(myLiberties) - Count::lines(theirLiberties)));
-    if (zonesSealedBy(at.mine) & zonesHolding(at.theirs)) {
+[[gnu::always_inline]] inline std::int32_t
+evaluateParts(std::int32_t sign, std::int32_t material, LineSet myLiberties, LineSet theirLiberties,
+              unsigned mySeals, unsigned myZones, unsigned theirSeals, unsigned theirZones) {
+    std::int32_t margin =
+        sign * (StoneWeight * material + (Count::lines(myLiberties) - Count::lines(theirLiberties)));
+    if (mySeals & theirZones) {
         margin += SealBonus;
     }
-    if (zonesSealedBy(at.theirs) & zonesHolding(at.mine)) {
+    if (theirSeals & myZones) {
         margin -= SealBonus;
     }
     return margin;
+}
+
+// `side` is the side to move in the position.
+template <class Count>
+[[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
+    return evaluateParts<Count>(
+        termSign[side], at.material, (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh),
+        (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh), zonesSealedBy(at.mine),
+        zonesHolding(at.mine), zonesSealedBy(at.theirs), zonesHolding(at.theirs));
 }
 
 [[gnu::noinline]] void removeCaptured(Position& at, PointSet doomed) {
@@ -298,6 +309,80 @@ template <class Count, bool Top, bool Leaf>
     return best;
 }
 
+// searchMoves at depth 1 below the root, the most of the work: the children are evaluated from
+// the sets kept per stone and per move, and only a child with a capture is made whole. The side
+// to move in the children is the other one; its stones, their lines and zones are the same in
+// every child without a capture.
+// zonesHolding of each point alone.
+struct PointZones {
+    std::uint8_t of[PointCount];
+    constexpr PointZones() : of() {
+        for (int p = 0; p < PointCount; ++p) {
+            for (int z = 0; z < ZoneCount; ++z) {
+                if (zones[z].pointSet & pointBit(p)) {
+                    of[p] = static_cast<std::uint8_t>(of[p] | 1 << z);
+                }
+            }
+        }
+    }
+};
+constexpr PointZones pointZones;
+
+template <class Count>
+[[gnu::always_inline]] inline std::int32_t searchLeaves(const Position& at, std::int32_t side,
+                                                        std::int32_t alpha, std::int32_t beta) {
+    const std::int32_t other = side ^ 1;
+    const std::int32_t sign = termSign[other];
+    const PointSet next = at.theirs;
+    const unsigned nextSeals = zonesSealedBy(next);
+    const unsigned nextZones = zonesHolding(next);
+    std::uint64_t leaves = 0;
+    std::int32_t best = -SearchInfinity;
+    for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
+        const int from = lowestPoint(stones);
+        const PointSet moved = at.mine ^ pointBit(from);
+        const unsigned movedZones = zonesHolding(moved);
+        const PointSet opened = at.empty ^ pointBit(from);
+        const LineSet movedLow = at.mineLow ^ analysisSets.lowerEnds[from];
+        const LineSet movedHigh = at.mineHigh ^ analysisSets.upperEnds[from];
+        const LineSet openedLow = at.emptyLow ^ analysisSets.lowerEnds[from];
+        const LineSet openedHigh = at.emptyHigh ^ analysisSets.upperEnds[from];
+        for (unsigned slots = emptySlots(from, at.empty); slots != 0; slots &= slots - 1) {
+            const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
+            ++leaves; // the leaf's own call, made here
+            const PointSet empty = opened ^ pointBit(to);
+            std::int32_t value;
+            if ((next & neighboursOf(empty)) != next) [[unlikely]] {
+                Position child;
+                playMove(child, at, from, to);
+                value = -evaluate<Count>(child, other);
+            } else {
+                const PointSet theirs = moved ^ pointBit(to);
+                const LineSet emptyLow = openedLow ^ analysisSets.lowerEnds[to];
+                const LineSet emptyHigh = openedHigh ^ analysisSets.upperEnds[to];
+                const LineSet theirsLow = movedLow ^ analysisSets.lowerEnds[to];
+                const LineSet theirsHigh = movedHigh ^ analysisSets.upperEnds[to];
+                value = -evaluateParts<Count>(
+                    sign, -at.material, (at.theirsLow & emptyHigh) | (emptyLow & at.theirsHigh),
+                    (theirsLow & emptyHigh) | (emptyLow & theirsHigh), nextSeals, nextZones,
+                    zonesSealedBy(theirs), movedZones | pointZones.of[to]);
+            }
+            if (value > best) {
+                best = value;
+            }
+            if (best > alpha) {
+                alpha = best;
+            }
+            if (alpha > beta) {
+                searchNodeCount += leaves;
+                return alpha;
+            }
+        }
+    }
+    searchNodeCount += leaves;
+    return best;
+}
+
 template <class Count, bool Top>
 [[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
                                                           std::int32_t depth, std::int32_t alpha,
@@ -309,8 +394,11 @@ template <class Count, bool Top>
     if (searchNodeCount >= nextStopCheck && stopNoticed()) {
         return 0;
     }
-    return depth == 1 ? searchMoves<Count, Top, true>(at, side, depth, alpha, beta)
-                      : searchMoves<Count, Top, false>(at, side, depth, alpha, beta);
+    if (depth == 1) {
+        return Top ? searchMoves<Count, Top, true>(at, side, depth, alpha, beta)
+                   : searchLeaves<Count>(at, side, alpha, beta);
+    }
+    return searchMoves<Count, Top, false>(at, side, depth, alpha, beta);
 }
 
 template <class Count>
