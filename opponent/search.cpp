@@ -351,8 +351,14 @@ template <class Count>
             const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
             ++leaves; // the leaf's own call, made here
             const PointSet empty = opened ^ pointBit(to);
+            PointSet living = next & neighboursOf(empty);
+            if (living != next) [[unlikely]] {
+                for (PointSet grown; (grown = living | (neighboursOf(living) & next)) != living;) {
+                    living = grown;
+                }
+            }
             std::int32_t value;
-            if ((next & neighboursOf(empty)) != next) [[unlikely]] {
+            if (living != next) [[unlikely]] {
                 Position child;
                 playMove(child, at, from, to);
                 value = -evaluate<Count>(child, other);
