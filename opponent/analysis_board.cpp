@@ -5,7 +5,7 @@
 AnalysisPoint analysisBoard[PointCount] = {};
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, 0};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -67,6 +67,18 @@ void buildChunkTables() {
             }
             analysisSets.neighbourhood[chunk][value] = neighbourhood;
             analysisSets.linesAt[chunk][value] = lines;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        for (int value = 0; value < (1 << 11); ++value) {
+            PointSet neighbourhood = 0;
+            for (int i = 0; i < 11; ++i) {
+                const int p = half * 11 + i;
+                if ((value & (1 << i)) && p < PointCount) {
+                    neighbourhood |= analysisSets.neighbours[p];
+                }
+            }
+            analysisSets.halfNeighbourhood[half][value] = neighbourhood;
         }
     }
 }

@@ -47,6 +47,8 @@ struct AnalysisSets {
     // as numbers.
     alignas(16) PointSet linkBits[PointCount][LinkSlots];
     std::uint8_t linkPoints[PointCount][LinkSlots];
+    // neighbourhood over the two halves of a point set (points 0-10 and 11-20): two look-ups.
+    PointSet halfNeighbourhood[2][1 << 11];
     std::int32_t lineCount;
 };
 

@@ -64,6 +64,35 @@ bool countWithTables = false;
     return cutShort;
 }
 
+// neighboursOf in two look-ups.
+[[gnu::always_inline]] inline PointSet linkedTo(PointSet set) {
+    return analysisSets.halfNeighbourhood[0][set & 0x7FF] | analysisSets.halfNeighbourhood[1][set >> 11];
+}
+
+// zonesHolding in two look-ups, over the same halves.
+struct HalfZones {
+    std::uint8_t of[2][1 << 11];
+    constexpr HalfZones() : of() {
+        for (int half = 0; half < 2; ++half) {
+            for (int value = 0; value < (1 << 11); ++value) {
+                for (int i = 0; i < 11; ++i) {
+                    const int p = half * 11 + i;
+                    for (int z = 0; z < ZoneCount; ++z) {
+                        if ((value & (1 << i)) && p < PointCount && (zones[z].pointSet & pointBit(p))) {
+                            of[half][value] = static_cast<std::uint8_t>(of[half][value] | 1 << z);
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+constexpr HalfZones halfZones;
+
+[[gnu::always_inline]] inline unsigned zonesOf(PointSet set) {
+    return halfZones.of[0][set & 0x7FF] | halfZones.of[1][set >> 11];
+}
+
 // A position of the search from the view of the side to move there, copied and changed for each
 // child: nothing of the analysis board is written during a search. Beside the point sets it keeps
 // the lines by the state at each end, so that the liberty term is a few word operations.
@@ -151,7 +180,7 @@ template <class Count>
     return evaluateParts<Count>(
         termSign[side], at.material, (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh),
         (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh), zonesSealedBy(at.mine),
-        zonesHolding(at.mine), zonesSealedBy(at.theirs), zonesHolding(at.theirs));
+        zonesOf(at.mine), zonesSealedBy(at.theirs), zonesOf(at.theirs));
 }
 
 [[gnu::noinline]] void removeCaptured(Position& at, PointSet doomed) {
@@ -184,9 +213,9 @@ template <class Count>
     child.emptyLow = at.emptyLow ^ low;
     child.emptyHigh = at.emptyHigh ^ high;
     const PointSet stones = child.mine;
-    PointSet living = stones & neighboursOf(child.empty);
+    PointSet living = stones & linkedTo(child.empty);
     if (living != stones) [[unlikely]] {
-        for (PointSet grown; (grown = living | (neighboursOf(living) & stones)) != living;) {
+        for (PointSet grown; (grown = living | (linkedTo(living) & stones)) != living;) {
             living = grown;
         }
         if (living != stones) {
@@ -218,8 +247,8 @@ Position playAnyMove(std::int32_t side, int from, int to) {
     sets[Empty] |= pointBit(from);
     const std::int32_t other = opponentOf(side);
     const PointSet stones = sets[other];
-    PointSet living = stones & neighboursOf(sets[Empty]);
-    for (PointSet grown; (grown = living | (neighboursOf(living) & stones)) != living;) {
+    PointSet living = stones & linkedTo(sets[Empty]);
+    for (PointSet grown; (grown = living | (linkedTo(living) & stones)) != living;) {
         living = grown;
     }
     sets[other] &= living;
@@ -335,13 +364,13 @@ template <class Count>
     const std::int32_t sign = termSign[other];
     const PointSet next = at.theirs;
     const unsigned nextSeals = zonesSealedBy(next);
-    const unsigned nextZones = zonesHolding(next);
+    const unsigned nextZones = zonesOf(next);
     std::uint64_t leaves = 0;
     std::int32_t best = -SearchInfinity;
     for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
         const int from = lowestPoint(stones);
         const PointSet moved = at.mine ^ pointBit(from);
-        const unsigned movedZones = zonesHolding(moved);
+        const unsigned movedZones = zonesOf(moved);
         const PointSet opened = at.empty ^ pointBit(from);
         const LineSet movedLow = at.mineLow ^ analysisSets.lowerEnds[from];
         const LineSet movedHigh = at.mineHigh ^ analysisSets.upperEnds[from];
@@ -351,9 +380,9 @@ template <class Count>
             const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
             ++leaves; // the leaf's own call, made here
             const PointSet empty = opened ^ pointBit(to);
-            PointSet living = next & neighboursOf(empty);
+            PointSet living = next & linkedTo(empty);
             if (living != next) [[unlikely]] {
-                for (PointSet grown; (grown = living | (neighboursOf(living) & next)) != living;) {
+                for (PointSet grown; (grown = living | (linkedTo(living) & next)) != living;) {
                     living = grown;
                 }
             }
