@@ -137,8 +137,8 @@ Position positionOf(const PointSet ofState[PointStateCount], std::int32_t side) 
     return at;
 }
 
-// Counts with a table of 4096: two look-ups for the 21 points, three for the 36 lines of the
-// board; Wide for a board of more lines.
+// Counts with a table of 4096: three look-ups for the 36 lines of the board; Wide for a board of
+// more lines. The search counts no point sets: the material is kept as the captures come.
 template <bool Wide> struct TableCount {
     [[gnu::always_inline]] static int lines(LineSet set) {
         const auto& counts = detail::countTable.counts;
