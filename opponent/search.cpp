@@ -444,12 +444,30 @@ std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth
 
 // One copy of the search for each way of counting, the hardware one built for a target with the
 // instruction: a distributed binary runs on the plain baseline and uses it where it exists.
+// Elsewhere than on x86 the compiler's own count serves.
+#if defined(__x86_64__) || defined(__i386__)
 template <>
 [[gnu::target("popcnt")]] std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side,
                                                                  std::int32_t depth, std::int32_t alpha,
                                                                  std::int32_t beta) {
     return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
 }
+
+bool hasPopcount() {
+    static const bool supported = __builtin_cpu_supports("popcnt");
+    return supported;
+}
+#else
+template <>
+std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side, std::int32_t depth,
+                                       std::int32_t alpha, std::int32_t beta) {
+    return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
+}
+
+bool hasPopcount() {
+    return true;
+}
+#endif
 
 template <>
 std::int32_t searchNode<TableCount<false>>(const Position& at, std::int32_t side, std::int32_t depth,
@@ -473,11 +491,6 @@ std::int32_t searchFrom(std::int32_t side, std::int32_t depth, std::int32_t alph
         return searchNode<Count>(at, side, depth, alpha, beta);
     }
     return searchTop<Count>(at, side, depth, alpha, beta);
-}
-
-bool hasPopcount() {
-    static const bool supported = __builtin_cpu_supports("popcnt");
-    return supported;
 }
 
 } // namespace
