@@ -5,7 +5,7 @@
 AnalysisPoint analysisBoard[PointCount] = {};
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, 0};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -69,6 +69,18 @@ void buildChunkTables() {
             analysisSets.linesAt[chunk][value] = lines;
         }
     }
+    for (int half = 0; half < 2; ++half) {
+        for (int value = 0; value < (1 << 11); ++value) {
+            PointSet neighbourhood = 0;
+            for (int i = 0; i < 11; ++i) {
+                const int p = half * 11 + i;
+                if ((value & (1 << i)) && p < PointCount) {
+                    neighbourhood |= analysisSets.neighbours[p];
+                }
+            }
+            analysisSets.halfNeighbourhood[half][value] = neighbourhood;
+        }
+    }
 }
 
 } // namespace
@@ -84,15 +96,13 @@ void loadAnalysisBoard() {
             }
         }
         analysisSets.neighbours[p] = neighbours;
-        // A link off the board is never an Empty point, so the search's list leaves it out.
-        std::uint32_t list = 1;
-        for (int k = LinkSlots - 1; k >= 0; --k) {
+        // A link off the board is never an Empty point: the search's lists leave it out.
+        for (int k = 0; k < LinkSlots; ++k) {
             const std::int32_t link = board[p].links[k];
-            if (link >= 0 && link < PointCount) {
-                list = list << 5 | static_cast<std::uint32_t>(link);
-            }
+            const bool onBoard = link >= 0 && link < PointCount;
+            analysisSets.linkBits[p][k] = onBoard ? pointBit(link) : 0;
+            analysisSets.linkPoints[p][k] = static_cast<std::uint8_t>(onBoard ? link : 0);
         }
-        analysisSets.linkList[p] = list;
         analysisBoard[p].state = board[p].state;
         analysisBoard[p].reached = board[p].reached;
     }

@@ -43,8 +43,12 @@ struct AnalysisSets {
     // For the search: each point's lines split by which end it is, and its linked points.
     LineSet lowerEnds[PointCount]; // the lines whose lower-numbered end is the point
     LineSet upperEnds[PointCount]; // the lines whose higher-numbered end is the point
-    // The linked points in link order, five bits each from bit 0, and a 1 above the last.
-    std::uint32_t linkList[PointCount];
+    // The linked points in link order, as bits (0 for a slot without a link on the board) and
+    // as numbers.
+    alignas(16) PointSet linkBits[PointCount][LinkSlots];
+    std::uint8_t linkPoints[PointCount][LinkSlots];
+    // neighbourhood over the two halves of a point set (points 0-10 and 11-20): two look-ups.
+    PointSet halfNeighbourhood[2][1 << 11];
     std::int32_t lineCount;
 };
 

@@ -9,6 +9,10 @@
 
 #include <atomic>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const OpeningReply openingReplies[3] = {{11, 6}, {17, 10}, {19, 12}};
 
 std::int32_t iterationDepth = 0;
@@ -60,45 +64,82 @@ bool countWithTables = false;
     return cutShort;
 }
 
-// A position of the search, copied and changed for each child; nothing of the analysis board is
-// written during a search. Beside the point sets it keeps the lines by the state at each end,
-// so that the liberty term is a few word operations.
-constexpr int EmptyLines = 2; // the third entry of the line sets: Black, White, Empty
-struct Position {
-    PointSet stones[2]; // Black's, White's
-    PointSet empty;
-    std::int32_t material;    // Black's stones less White's
-    LineSet lowerEndHolds[3]; // the lines whose lower end holds Black, White, Empty
-    LineSet upperEndHolds[3]; // the same for the higher end
-};
-
-int stateIndex(PointState state) {
-    return state == Empty ? EmptyLines : state;
+// neighboursOf in two look-ups.
+[[gnu::always_inline]] inline PointSet linkedTo(PointSet set) {
+    return analysisSets.halfNeighbourhood[0][set & 0x7FF] | analysisSets.halfNeighbourhood[1][set >> 11];
 }
 
-Position positionOf(const PointSet ofState[PointStateCount]) {
-    Position at{};
-    at.stones[Black] = ofState[Black];
-    at.stones[White] = ofState[White];
-    at.empty = ofState[Empty];
-    at.material = countPoints(ofState[Black]) - countPoints(ofState[White]);
-    for (int p = 0; p < PointCount; ++p) {
-        for (PointState state : {Black, White, Empty}) {
-            if (ofState[state] & pointBit(p)) {
-                at.lowerEndHolds[stateIndex(state)] |= analysisSets.lowerEnds[p];
-                at.upperEndHolds[stateIndex(state)] |= analysisSets.upperEnds[p];
+// zonesHolding in two look-ups, over the same halves.
+struct HalfZones {
+    std::uint8_t of[2][1 << 11];
+    constexpr HalfZones() : of() {
+        for (int half = 0; half < 2; ++half) {
+            for (int value = 0; value < (1 << 11); ++value) {
+                for (int i = 0; i < 11; ++i) {
+                    const int p = half * 11 + i;
+                    for (int z = 0; z < ZoneCount; ++z) {
+                        if ((value & (1 << i)) && p < PointCount && (zones[z].pointSet & pointBit(p))) {
+                            of[half][value] = static_cast<std::uint8_t>(of[half][value] | 1 << z);
+                        }
+                    }
+                }
             }
+        }
+    }
+};
+constexpr HalfZones halfZones;
+
+[[gnu::always_inline]] inline unsigned zonesOf(PointSet set) {
+    return halfZones.of[0][set & 0x7FF] | halfZones.of[1][set >> 11];
+}
+
+// A position of the search from the view of the side to move there, copied and changed for each
+// child: nothing of the analysis board is written during a search. Beside the point sets it keeps
+// the lines by the state at each end, so that the liberty term is a few word operations.
+struct Position {
+    PointSet mine; // the stones of the side to move
+    PointSet theirs;
+    PointSet empty;
+    std::int32_t material; // mine less theirs
+    LineSet mineLow;       // the lines whose lower-numbered end holds one of mine
+    LineSet mineHigh;      // ... whose higher-numbered end does
+    LineSet theirsLow;
+    LineSet theirsHigh;
+    LineSet emptyLow;
+    LineSet emptyHigh;
+};
+
+// The sign of the material and liberty terms for the side to move at a leaf: evaluatePosition
+// counts them for Black, and turns them for a side that is not game.sideToMove.
+std::int32_t termSign[2] = {1, 1};
+
+Position positionOf(const PointSet ofState[PointStateCount], std::int32_t side) {
+    Position at{};
+    at.mine = ofState[side];
+    at.theirs = ofState[side ^ 1];
+    at.empty = ofState[Empty];
+    at.material = countPoints(at.mine) - countPoints(at.theirs);
+    for (int p = 0; p < PointCount; ++p) {
+        const PointSet bit = pointBit(p);
+        const LineSet low = analysisSets.lowerEnds[p];
+        const LineSet high = analysisSets.upperEnds[p];
+        if (at.mine & bit) {
+            at.mineLow |= low;
+            at.mineHigh |= high;
+        } else if (at.theirs & bit) {
+            at.theirsLow |= low;
+            at.theirsHigh |= high;
+        } else if (at.empty & bit) {
+            at.emptyLow |= low;
+            at.emptyHigh |= high;
         }
     }
     return at;
 }
 
-// Counts with the two halves of a table of 4096: two look-ups for the 21 points, three for the
-// 36 lines of the board; Wide for a board of more lines.
+// Counts with a table of 4096: three look-ups for the 36 lines of the board; Wide for a board of
+// more lines. The search counts no point sets: the material is kept as the captures come.
 template <bool Wide> struct TableCount {
-    [[gnu::always_inline]] static int points(PointSet set) {
-        return detail::countTable.counts[set & 0x7FF] + detail::countTable.counts[set >> 11];
-    }
     [[gnu::always_inline]] static int lines(LineSet set) {
         const auto& counts = detail::countTable.counts;
         const int low = counts[set & 0xFFF] + counts[(set >> 12) & 0xFFF];
@@ -112,82 +153,74 @@ template <bool Wide> struct TableCount {
 
 // The processor's instruction, in code built for a target that has it.
 struct HardwareCount {
-    [[gnu::always_inline]] static int points(PointSet set) { return __builtin_popcount(set); }
     [[gnu::always_inline]] static int lines(LineSet set) { return __builtin_popcountll(set); }
 };
 
-// evaluatePosition on a position of the search.
+// evaluatePosition on a position of the search: `sign` is termSign of the side to move there,
+// the liberties are the lines from each side's stones to Empty points, and the seals and zones
+// are zonesSealedBy and zonesHolding of each side's stones.
 template <class Count>
-[[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
-    const LineSet emptyLow = at.lowerEndHolds[EmptyLines];
-    const LineSet emptyHigh = at.upperEndHolds[EmptyLines];
-    const LineSet blackLiberties =
-        (at.lowerEndHolds[Black] & emptyHigh) | (emptyLow & at.upperEndHolds[Black]);
-    const LineSet whiteLiberties =
-        (at.lowerEndHolds[White] & emptyHigh) | (emptyLow & at.upperEndHolds[White]);
+[[gnu::always_inline]] inline std::int32_t
+evaluateParts(std::int32_t sign, std::int32_t material, LineSet myLiberties, LineSet theirLiberties,
+              unsigned mySeals, unsigned myZones, unsigned theirSeals, unsigned theirZones) {
     std::int32_t margin =
-        StoneWeight * at.material + (Count::lines(blackLiberties) - Count::lines(whiteLiberties));
-    if (side != game.sideToMove) {
-        margin = -margin;
-    }
-    const PointSet black = at.stones[Black];
-    const PointSet white = at.stones[White];
-    const bool blackSeals = (zonesSealedBy(black) & zonesHolding(white)) != 0;
-    const bool whiteSeals = (zonesSealedBy(white) & zonesHolding(black)) != 0;
-    const bool mine = side == Black ? blackSeals : whiteSeals;
-    const bool theirs = side == Black ? whiteSeals : blackSeals;
-    if (mine) {
+        sign * (StoneWeight * material + (Count::lines(myLiberties) - Count::lines(theirLiberties)));
+    if (mySeals & theirZones) {
         margin += SealBonus;
     }
-    if (theirs) {
+    if (theirSeals & myZones) {
         margin -= SealBonus;
     }
     return margin;
 }
 
-void takePoint(Position& at, int colour, int p) {
-    at.stones[colour] &= ~pointBit(p);
-    at.empty |= pointBit(p);
-    at.lowerEndHolds[colour] ^= analysisSets.lowerEnds[p];
-    at.lowerEndHolds[EmptyLines] ^= analysisSets.lowerEnds[p];
-    at.upperEndHolds[colour] ^= analysisSets.upperEnds[p];
-    at.upperEndHolds[EmptyLines] ^= analysisSets.upperEnds[p];
-}
-
-// The stones of `colour` in groups without a liberty come off: stonesWithLiberty on the position.
-template <class Count> [[gnu::noinline]] void removeCaptured(Position& at, int colour, PointSet living) {
-    const PointSet stones = at.stones[colour];
-    for (;;) {
-        const PointSet grown = living | (neighboursOf(living) & stones);
-        if (grown == living) {
-            break;
-        }
-        living = grown;
-    }
-    const PointSet doomed = stones & ~living;
-    at.material += (colour == Black ? -1 : 1) * Count::points(doomed);
-    for (PointSet rest = doomed; rest != 0; rest &= rest - 1) {
-        takePoint(at, colour, lowestPoint(rest));
-    }
-}
-
-// applySearchMove for a stone of `side` moving to an Empty point.
+// `side` is the side to move in the position.
 template <class Count>
-[[gnu::always_inline]] inline void playMove(Position& at, std::int32_t side, int from, int to) {
+[[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
+    return evaluateParts<Count>(
+        termSign[side], at.material, (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh),
+        (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh), zonesSealedBy(at.mine),
+        zonesOf(at.mine), zonesSealedBy(at.theirs), zonesOf(at.theirs));
+}
+
+[[gnu::noinline]] void removeCaptured(Position& at, PointSet doomed) {
+    for (; doomed != 0; doomed &= doomed - 1) {
+        const int p = lowestPoint(doomed);
+        at.mine &= ~pointBit(p);
+        at.empty |= pointBit(p);
+        at.mineLow ^= analysisSets.lowerEnds[p];
+        at.mineHigh ^= analysisSets.upperEnds[p];
+        at.emptyLow ^= analysisSets.lowerEnds[p];
+        at.emptyHigh ^= analysisSets.upperEnds[p];
+        --at.material;
+    }
+}
+
+// applySearchMove: the side to move takes a stone from `from` to the Empty point `to`; the
+// child is seen from the other side, who moves next and whose groups without a liberty go.
+[[gnu::always_inline]] inline void playMove(Position& child, const Position& at, int from, int to) {
     const PointSet step = pointBit(from) | pointBit(to);
-    at.stones[side] ^= step;
-    at.empty ^= step;
-    const LineSet lower = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
-    const LineSet upper = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
-    at.lowerEndHolds[side] ^= lower;
-    at.lowerEndHolds[EmptyLines] ^= lower;
-    at.upperEndHolds[side] ^= upper;
-    at.upperEndHolds[EmptyLines] ^= upper;
-    const int other = side ^ 1;
-    const PointSet theirs = at.stones[other];
-    const PointSet living = theirs & neighboursOf(at.empty);
-    if (living != theirs) [[unlikely]] {
-        removeCaptured<Count>(at, other, living);
+    const LineSet low = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
+    const LineSet high = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
+    child.mine = at.theirs;
+    child.theirs = at.mine ^ step;
+    child.empty = at.empty ^ step;
+    child.material = -at.material;
+    child.mineLow = at.theirsLow;
+    child.mineHigh = at.theirsHigh;
+    child.theirsLow = at.mineLow ^ low;
+    child.theirsHigh = at.mineHigh ^ high;
+    child.emptyLow = at.emptyLow ^ low;
+    child.emptyHigh = at.emptyHigh ^ high;
+    const PointSet stones = child.mine;
+    PointSet living = stones & linkedTo(child.empty);
+    if (living != stones) [[unlikely]] {
+        for (PointSet grown; (grown = living | (linkedTo(living) & stones)) != living;) {
+            living = grown;
+        }
+        if (living != stones) {
+            removeCaptured(child, stones & ~living);
+        }
     }
 }
 
@@ -214,13 +247,29 @@ Position playAnyMove(std::int32_t side, int from, int to) {
     sets[Empty] |= pointBit(from);
     const std::int32_t other = opponentOf(side);
     const PointSet stones = sets[other];
-    PointSet living = stones & neighboursOf(sets[Empty]);
-    for (PointSet grown = living; (grown = living | (neighboursOf(living) & stones)) != living;) {
+    PointSet living = stones & linkedTo(sets[Empty]);
+    for (PointSet grown; (grown = living | (linkedTo(living) & stones)) != living;) {
         living = grown;
     }
     sets[other] &= living;
     sets[Empty] |= stones & ~living;
-    return positionOf(sets);
+    return positionOf(sets, other);
+}
+
+// Bit k: link slot k of the point leads to an Empty point.
+[[gnu::always_inline]] inline unsigned emptySlots(int point, PointSet empty) {
+#if defined(__SSE2__)
+    const __m128i links = _mm_load_si128(reinterpret_cast<const __m128i*>(analysisSets.linkBits[point]));
+    const __m128i none =
+        _mm_cmpeq_epi32(_mm_and_si128(links, _mm_set1_epi32(static_cast<int>(empty))), _mm_setzero_si128());
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(none))) & 0xFu;
+#else
+    unsigned slots = 0;
+    for (int k = 0; k < LinkSlots; ++k) {
+        slots |= (empty & analysisSets.linkBits[point][k]) != 0 ? 1u << k : 0u;
+    }
+    return slots;
+#endif
 }
 
 template <class Count>
@@ -230,32 +279,23 @@ template <class Count>
 std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                        std::int32_t beta);
 
-// A node of Black or White. Top: the root, or any node at or above iterationDepth, whose moves
-// are replayed from the list and recorded in it; otherwise 0 < depth < iterationDepth.
-template <class Count, bool Top>
-[[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
-                                                          std::int32_t depth, std::int32_t alpha,
-                                                          std::int32_t beta) {
-    ++searchNodeCount;
-    if (Top && depth == 0) {
-        return evaluate<Count>(at, side);
-    }
-    if (searchNodeCount >= nextStopCheck && stopNoticed()) {
-        return 0;
-    }
+// The moves of a node of Black or White, in the order of the stones and of their links. Top: the
+// root, or any node at or above iterationDepth, whose moves are replayed from the list and
+// recorded in it; otherwise 0 < depth < iterationDepth. Leaf: depth is 1.
+template <class Count, bool Top, bool Leaf>
+[[gnu::always_inline]] inline std::int32_t searchMoves(const Position& at, std::int32_t side,
+                                                       std::int32_t depth, std::int32_t alpha,
+                                                       std::int32_t beta) {
     const std::int32_t other = side ^ 1;
     const bool atRoot = Top && depth == iterationDepth;
     const bool replay = atRoot && rootMoves.replay;
     int rootIndex = -1;
     std::int32_t best = -SearchInfinity;
-    for (PointSet stones = at.stones[side]; stones != 0; stones &= stones - 1) {
+    for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
         const int p = lowestPoint(stones);
-        for (std::uint32_t links = analysisSets.linkList[p]; links != 1; links >>= 5) {
+        for (unsigned slots = emptySlots(p, at.empty); slots != 0; slots &= slots - 1) {
             int from = p;
-            int to = static_cast<int>(links & 31);
-            if ((at.empty & pointBit(to)) == 0) {
-                continue;
-            }
+            int to = analysisSets.linkPoints[p][__builtin_ctz(slots)];
             if (replay) {
                 ++rootIndex;
                 if (const RootMove* entry = rootMoveAt(rootIndex)) {
@@ -263,14 +303,14 @@ template <class Count, bool Top>
                     to = entry->to;
                 }
             }
-            Position child = at;
-            if (!Top || ((at.stones[side] & pointBit(from)) && (at.empty & pointBit(to)))) {
-                playMove<Count>(child, side, from, to);
+            Position child;
+            if (!Top || ((at.mine & pointBit(from)) && (at.empty & pointBit(to)))) {
+                playMove(child, at, from, to);
             } else {
                 child = playAnyMove(side, from, to);
             }
             std::int32_t value;
-            if (depth == 1) {
+            if constexpr (Leaf) {
                 ++searchNodeCount; // the leaf's own call, made here
                 value = -evaluate<Count>(child, other);
             } else {
@@ -298,6 +338,104 @@ template <class Count, bool Top>
     return best;
 }
 
+// searchMoves at depth 1 below the root, the most of the work: the children are evaluated from
+// the sets kept per stone and per move, and only a child with a capture is made whole. The side
+// to move in the children is the other one; its stones, their lines and zones are the same in
+// every child without a capture.
+// zonesHolding of each point alone.
+struct PointZones {
+    std::uint8_t of[PointCount];
+    constexpr PointZones() : of() {
+        for (int p = 0; p < PointCount; ++p) {
+            for (int z = 0; z < ZoneCount; ++z) {
+                if (zones[z].pointSet & pointBit(p)) {
+                    of[p] = static_cast<std::uint8_t>(of[p] | 1 << z);
+                }
+            }
+        }
+    }
+};
+constexpr PointZones pointZones;
+
+template <class Count>
+[[gnu::always_inline]] inline std::int32_t searchLeaves(const Position& at, std::int32_t side,
+                                                        std::int32_t alpha, std::int32_t beta) {
+    const std::int32_t other = side ^ 1;
+    const std::int32_t sign = termSign[other];
+    const PointSet next = at.theirs;
+    const unsigned nextSeals = zonesSealedBy(next);
+    const unsigned nextZones = zonesOf(next);
+    std::uint64_t leaves = 0;
+    std::int32_t best = -SearchInfinity;
+    for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
+        const int from = lowestPoint(stones);
+        const PointSet moved = at.mine ^ pointBit(from);
+        const unsigned movedZones = zonesOf(moved);
+        const PointSet opened = at.empty ^ pointBit(from);
+        const LineSet movedLow = at.mineLow ^ analysisSets.lowerEnds[from];
+        const LineSet movedHigh = at.mineHigh ^ analysisSets.upperEnds[from];
+        const LineSet openedLow = at.emptyLow ^ analysisSets.lowerEnds[from];
+        const LineSet openedHigh = at.emptyHigh ^ analysisSets.upperEnds[from];
+        for (unsigned slots = emptySlots(from, at.empty); slots != 0; slots &= slots - 1) {
+            const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
+            ++leaves; // the leaf's own call, made here
+            const PointSet empty = opened ^ pointBit(to);
+            PointSet living = next & linkedTo(empty);
+            if (living != next) [[unlikely]] {
+                for (PointSet grown; (grown = living | (linkedTo(living) & next)) != living;) {
+                    living = grown;
+                }
+            }
+            std::int32_t value;
+            if (living != next) [[unlikely]] {
+                Position child;
+                playMove(child, at, from, to);
+                value = -evaluate<Count>(child, other);
+            } else {
+                const PointSet theirs = moved ^ pointBit(to);
+                const LineSet emptyLow = openedLow ^ analysisSets.lowerEnds[to];
+                const LineSet emptyHigh = openedHigh ^ analysisSets.upperEnds[to];
+                const LineSet theirsLow = movedLow ^ analysisSets.lowerEnds[to];
+                const LineSet theirsHigh = movedHigh ^ analysisSets.upperEnds[to];
+                value = -evaluateParts<Count>(
+                    sign, -at.material, (at.theirsLow & emptyHigh) | (emptyLow & at.theirsHigh),
+                    (theirsLow & emptyHigh) | (emptyLow & theirsHigh), nextSeals, nextZones,
+                    zonesSealedBy(theirs), movedZones | pointZones.of[to]);
+            }
+            if (value > best) {
+                best = value;
+            }
+            if (best > alpha) {
+                alpha = best;
+            }
+            if (alpha > beta) {
+                searchNodeCount += leaves;
+                return alpha;
+            }
+        }
+    }
+    searchNodeCount += leaves;
+    return best;
+}
+
+template <class Count, bool Top>
+[[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
+                                                          std::int32_t depth, std::int32_t alpha,
+                                                          std::int32_t beta) {
+    ++searchNodeCount;
+    if (Top && depth == 0) {
+        return evaluate<Count>(at, side);
+    }
+    if (searchNodeCount >= nextStopCheck && stopNoticed()) {
+        return 0;
+    }
+    if (depth == 1) {
+        return Top ? searchMoves<Count, Top, true>(at, side, depth, alpha, beta)
+                   : searchLeaves<Count>(at, side, alpha, beta);
+    }
+    return searchMoves<Count, Top, false>(at, side, depth, alpha, beta);
+}
+
 template <class Count>
 std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                        std::int32_t beta) {
@@ -306,12 +444,30 @@ std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth
 
 // One copy of the search for each way of counting, the hardware one built for a target with the
 // instruction: a distributed binary runs on the plain baseline and uses it where it exists.
+// Elsewhere than on x86 the compiler's own count serves.
+#if defined(__x86_64__) || defined(__i386__)
 template <>
 [[gnu::target("popcnt")]] std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side,
                                                                  std::int32_t depth, std::int32_t alpha,
                                                                  std::int32_t beta) {
     return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
 }
+
+bool hasPopcount() {
+    static const bool supported = __builtin_cpu_supports("popcnt");
+    return supported;
+}
+#else
+template <>
+std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side, std::int32_t depth,
+                                       std::int32_t alpha, std::int32_t beta) {
+    return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
+}
+
+bool hasPopcount() {
+    return true;
+}
+#endif
 
 template <>
 std::int32_t searchNode<TableCount<false>>(const Position& at, std::int32_t side, std::int32_t depth,
@@ -327,16 +483,14 @@ std::int32_t searchNode<TableCount<true>>(const Position& at, std::int32_t side,
 
 template <class Count>
 std::int32_t searchFrom(std::int32_t side, std::int32_t depth, std::int32_t alpha, std::int32_t beta) {
-    const Position at = positionOf(analysisSets.ofState);
+    for (std::int32_t x : {Black, White}) {
+        termSign[x] = (x == Black ? 1 : -1) * (x != game.sideToMove ? -1 : 1);
+    }
+    const Position at = positionOf(analysisSets.ofState, side);
     if (depth > 0 && depth < iterationDepth) {
         return searchNode<Count>(at, side, depth, alpha, beta);
     }
     return searchTop<Count>(at, side, depth, alpha, beta);
-}
-
-bool hasPopcount() {
-    static const bool supported = __builtin_cpu_supports("popcnt");
-    return supported;
 }
 
 } // namespace
