@@ -70,6 +70,65 @@ TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
     }
 }
 
+// By itself the window takes the largest whole zoom that fits the display upright and turned.
+TEST(SdlGeometry, TheDefaultZoomIsTheLargestThatFitsTheDisplay) {
+    const struct {
+        int width, height, scale;
+    } cases[] = {{1280, 1024, 3}, {1920, 1040, 3}, {2560, 1400, 4},
+                 {800, 600, 1},   {200, 150, 1},   {9000, 9000, 8}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Geometry::fittingScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+    }
+}
+
+// A window made larger keeps whole pixels: the largest zoom that fits, with even borders, and every
+// window pixel of the picture maps back to the screen pixel drawn there.
+TEST(SdlGeometry, AResizedWindowShowsWholePixelsCentredAndMapsTapsThroughThem) {
+    std::vector<std::uint32_t> screen(platform::ScreenWidth * platform::ScreenHeight);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        screen[i] = static_cast<std::uint32_t>(i);
+    }
+    const platform::Frame frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight};
+    const struct {
+        int orientation, width, height;
+        int scale, left, top;
+    } cases[] = {
+        {0, 480, 640, 2, 0, 0},       {0, 500, 700, 2, 10, 30}, {0, 1000, 1000, 3, 140, 20},
+        {90, 1000, 1000, 3, 20, 140}, {0, 241, 321, 1, 0, 0},   {0, 200, 200, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                     std::to_string(c.orientation));
+        Geometry g{2, c.orientation};
+        g.fitInto(c.width, c.height);
+        EXPECT_EQ(g.scale, c.scale);
+        EXPECT_EQ(g.left, c.left);
+        EXPECT_EQ(g.top, c.top);
+        std::vector<std::uint32_t> picture(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
+        g.compose(frame, picture.data());
+        int wrong = 0;
+        for (int py = 0; py < g.windowHeight(); ++py) {
+            for (int px = 0; px < g.windowWidth(); ++px) {
+                int x = 0;
+                int y = 0;
+                g.toScreen(g.left + px, g.top + py, x, y);
+                wrong += picture[static_cast<std::size_t>(py) * g.windowWidth() + px] !=
+                         screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // A tap on the border maps to the screen's nearest edge pixel.
+        int x = -1;
+        int y = -1;
+        g.toScreen(0, 0, x, y);
+        int cornerX = -1;
+        int cornerY = -1;
+        g.toScreen(g.left, g.top, cornerX, cornerY);
+        EXPECT_EQ(x, cornerX);
+        EXPECT_EQ(y, cornerY);
+    }
+}
+
 namespace {
 
 // A WAVE image: the format chunk, any extra chunks, then the data chunk.

@@ -183,7 +183,7 @@ TEST(Guards, TheTButtonIsDeafWithoutARunningGameOrAComputerMove) {
     storeOptions(NoviceButton, 1, 0);
     ScriptedPresenter screen;
     auto staysShut = [&](const char* when) {
-        screen.then([&screen, when] {
+        screen.then([when] {
             static int rounds = 0;
             EXPECT_FALSE(somethingOpened()) << when;
             if (++rounds % 20 != 0) {
