@@ -42,30 +42,44 @@ TEST(SdlGeometry, WindowCornersLandOnTheRightScreenCorners) {
     }
 }
 
-TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
+namespace {
+
+struct Mapping {
+    int wrong = 0;         // picture pixels that do not show the screen pixel a tap there maps to
+    std::size_t shown = 0; // distinct screen pixels in the picture
+};
+
+// Composes a screen whose every pixel has its own value and maps every picture pixel back.
+Mapping mapEveryPixel(const Geometry& g) {
     std::vector<std::uint32_t> screen(platform::ScreenWidth * platform::ScreenHeight);
     for (std::size_t i = 0; i < screen.size(); ++i) {
-        screen[i] = static_cast<std::uint32_t>(i); // every pixel its own value
+        screen[i] = static_cast<std::uint32_t>(i);
     }
-    const platform::Frame frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight};
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
+    g.compose(platform::Frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight}, picture.data());
+    Mapping m;
+    for (int py = 0; py < g.windowHeight(); ++py) {
+        for (int px = 0; px < g.windowWidth(); ++px) {
+            int x = 0;
+            int y = 0;
+            g.toScreen(g.left + px, g.top + py, x, y);
+            m.wrong += picture[static_cast<std::size_t>(py) * g.windowWidth() + px] !=
+                       screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
+        }
+    }
+    m.shown = std::set<std::uint32_t>(picture.begin(), picture.end()).size();
+    return m;
+}
+
+} // namespace
+
+TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
     for (int orientation : {0, 90, 180, 270}) {
         for (int scale : {1, 3}) {
-            const Geometry g{scale, orientation};
-            std::vector<std::uint32_t> window(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
-            g.compose(frame, window.data());
-            int wrong = 0;
-            for (int wy = 0; wy < g.windowHeight(); ++wy) {
-                for (int wx = 0; wx < g.windowWidth(); ++wx) {
-                    int x = 0;
-                    int y = 0;
-                    g.toScreen(wx, wy, x, y);
-                    wrong += window[static_cast<std::size_t>(wy) * g.windowWidth() + wx] !=
-                             screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
-                }
-            }
-            EXPECT_EQ(wrong, 0) << orientation << " at scale " << scale;
+            const Mapping m = mapEveryPixel(Geometry{scale, orientation});
+            EXPECT_EQ(m.wrong, 0) << orientation << " at scale " << scale;
             // Every screen pixel shows, as a whole block of scale x scale window pixels.
-            EXPECT_EQ(std::set<std::uint32_t>(window.begin(), window.end()).size(), screen.size());
+            EXPECT_EQ(m.shown, static_cast<std::size_t>(platform::ScreenWidth * platform::ScreenHeight));
         }
     }
 }
@@ -84,11 +98,6 @@ TEST(SdlGeometry, TheDefaultZoomIsTheLargestThatFitsTheDisplay) {
 // A window made larger keeps whole pixels: the largest zoom that fits, with even borders, and every
 // window pixel of the picture maps back to the screen pixel drawn there.
 TEST(SdlGeometry, AResizedWindowShowsWholePixelsCentredAndMapsTapsThroughThem) {
-    std::vector<std::uint32_t> screen(platform::ScreenWidth * platform::ScreenHeight);
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        screen[i] = static_cast<std::uint32_t>(i);
-    }
-    const platform::Frame frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight};
     const struct {
         int orientation, width, height;
         int scale, left, top;
@@ -104,19 +113,7 @@ TEST(SdlGeometry, AResizedWindowShowsWholePixelsCentredAndMapsTapsThroughThem) {
         EXPECT_EQ(g.scale, c.scale);
         EXPECT_EQ(g.left, c.left);
         EXPECT_EQ(g.top, c.top);
-        std::vector<std::uint32_t> picture(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
-        g.compose(frame, picture.data());
-        int wrong = 0;
-        for (int py = 0; py < g.windowHeight(); ++py) {
-            for (int px = 0; px < g.windowWidth(); ++px) {
-                int x = 0;
-                int y = 0;
-                g.toScreen(g.left + px, g.top + py, x, y);
-                wrong += picture[static_cast<std::size_t>(py) * g.windowWidth() + px] !=
-                         screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(mapEveryPixel(g).wrong, 0);
         // A tap on the border maps to the screen's nearest edge pixel.
         int x = -1;
         int y = -1;
