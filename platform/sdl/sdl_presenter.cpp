@@ -336,6 +336,12 @@ void SdlPresenter::loseAudio() {
     std::fprintf(stderr, "quintarole: the sound device is gone; playing without sound\n");
 }
 
+void SdlPresenter::audioDeviceRemoved(std::uint32_t device, bool capture) {
+    if (!capture && device == audioDevice_) {
+        loseAudio();
+    }
+}
+
 bool SdlPresenter::openWindow() {
     // Hidden until the first frame: a second copy of the program only hands over to the first.
     // Centred, but with its top-left corner on the desktop when it is larger than the desktop.
@@ -444,9 +450,7 @@ void SdlPresenter::translate(const SDL_Event& e) {
         pending_.push_back(out);
         break;
     case SDL_AUDIODEVICEREMOVED:
-        if (e.adevice.iscapture == 0 && e.adevice.which == audioDevice_) {
-            loseAudio();
-        }
+        audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

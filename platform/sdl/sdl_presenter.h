@@ -81,6 +81,11 @@ class SdlPresenter final : public Presenter {
     int orientation() const override { return geometry_.orientation; }
     void setOrientation(int degrees) override;
 
+    // The sound device, 0 while the game plays silently.
+    std::uint32_t soundDevice() const { return audioDevice_; }
+    // SDL says an audio device went away: when it is ours, the rest of the run is silent.
+    void audioDeviceRemoved(std::uint32_t device, bool capture);
+
   private:
     explicit SdlPresenter(const Options& options);
     bool openWindow();

@@ -552,6 +552,39 @@ TEST_F(Desktop, ByItselfTheWindowTakesTheLargestZoomThatFitsTheDisplay) {
     EXPECT_EQ(settleOn(*window, View{3}, frames[0], where), 0) << where;
 }
 
+// A window made larger shows the screen at the largest whole zoom that fits, centred between black
+// borders, and a click lands on the screen pixel shown under it.
+TEST_F(Desktop, AResizedWindowKeepsWholePixelsAndClicksLandThroughIt) {
+    const std::vector<Image> frames = headlessStages({Opening[0]});
+    ASSERT_EQ(frames.size(), 2u);
+    std::unique_ptr<Child> program = start();
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    std::string where;
+    ASSERT_EQ(settleOn(*window, View{}, frames[0], where), 0) << where;
+    // Into the corner of the 1280 x 1024 display, where the larger window fits whole.
+    const std::string id = std::to_string(window->id);
+    ASSERT_EQ(tool({"xdotool", "windowmove", "--sync", id, "0", "0"}).status, 0);
+    ASSERT_EQ(tool({"xdotool", "windowsize", "--sync", id, "1000", "1000"}).status, 0);
+    window = findWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->width, 1000);
+    ASSERT_EQ(window->y, 0);
+    // Three times 240 x 320 in 1000 x 1000: 140 pixels left and right, 20 above and below.
+    Geometry screen = *window;
+    screen.x += 140;
+    screen.y += 20;
+    ASSERT_EQ(settleOn(screen, View{3}, frames[0], where), 0) << where;
+    const std::optional<Image> shot = screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->at(window->x + 70, window->y + 500), 0u);
+    EXPECT_EQ(shot->at(window->x + 500, window->y + 10), 0u);
+    for (const Tap& tap : Opening[0]) {
+        click(screen, View{3}, tap);
+    }
+    EXPECT_EQ(settleOn(screen, View{3}, frames[1], where), 0) << where;
+}
+
 TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {
     std::unique_ptr<Child> program = start();
     ASSERT_TRUE(findWindow()) << program->err();

@@ -1,10 +1,12 @@
 // The desktop presenter's own arithmetic: the turned and zoomed window, WAVE images and tones.
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/wm/window.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -222,4 +224,33 @@ TEST(SdlBeep, EachKindIsAShortToneOfItsOwnThatStartsAndEndsSilent) {
         tones.insert(tone);
     }
     EXPECT_EQ(tones.size(), 6u);
+}
+
+// A sound device that goes away in play: said once, and every later sound is silent.
+TEST(SdlSound, ADeviceThatGoesAwayLeavesTheGameSilentAndSaysSoOnce) {
+    apptest::VirtualDisplay display;
+    ASSERT_TRUE(display.ok());
+    apptest::TempDir runtime;
+    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<platform::sdl::SdlPresenter> presenter = platform::sdl::SdlPresenter::create({});
+    ASSERT_NE(presenter, nullptr) << testing::internal::GetCapturedStderr();
+    const std::uint32_t device = presenter->soundDevice();
+    ASSERT_NE(device, 0u);
+    presenter->beep(MB_ICONASTERISK);
+    presenter->audioDeviceRemoved(device + 1, false); // another device
+    presenter->audioDeviceRemoved(device, true);      // a microphone of the same number
+    EXPECT_EQ(presenter->soundDevice(), device);
+    presenter->audioDeviceRemoved(device, false);
+    EXPECT_EQ(presenter->soundDevice(), 0u);
+    presenter->beep(MB_ICONHAND);
+    const std::vector<std::uint8_t> wave = waveImage(1, 1, 22050, 16, 400);
+    presenter->playWave(wave.data(), wave.size());
+    presenter->playWave(nullptr, 0);
+    presenter->audioDeviceRemoved(device, false);
+    presenter.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quintarole: the sound device is gone; playing without sound\n");
 }
