@@ -361,9 +361,14 @@ bool SdlPresenter::openWindow() {
     if (window_ == nullptr) {
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, std::min(ScreenWidth, ScreenHeight),
-                             std::min(ScreenWidth, ScreenHeight));
+    keepWholeScreen();
     return true;
+}
+
+void SdlPresenter::keepWholeScreen() {
+    const bool turned = geometry_.turned();
+    SDL_SetWindowMinimumSize(window_, turned ? ScreenHeight : ScreenWidth,
+                             turned ? ScreenWidth : ScreenHeight);
 }
 
 void SdlPresenter::present(const Frame& frame) {
@@ -615,6 +620,7 @@ void SdlPresenter::setOrientation(int degrees) {
     geometry_.orientation = degrees;
     geometry_.left = 0;
     geometry_.top = 0;
+    keepWholeScreen();
     SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
         redraw();

@@ -89,6 +89,8 @@ class SdlPresenter final : public Presenter {
   private:
     explicit SdlPresenter(const Options& options);
     bool openWindow();
+    // A window never smaller than the screen at its smallest zoom, the right way round.
+    void keepWholeScreen();
     void openAudio();
     // The device went away or refused a sound: the rest of the run is silent, said once.
     void loseAudio();
