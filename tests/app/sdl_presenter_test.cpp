@@ -226,6 +226,12 @@ TEST(SdlBeep, EachKindIsAShortToneOfItsOwnThatStartsAndEndsSilent) {
     EXPECT_EQ(tones.size(), 6u);
 }
 
+// SDL's video start opens the session bus in this process, and libdbus keeps an allocation of its
+// own to the end of the process; the leak checker of the sanitizer build is told to leave it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 // A sound device that goes away in play: said once, and every later sound is silent.
 TEST(SdlSound, ADeviceThatGoesAwayLeavesTheGameSilentAndSaysSoOnce) {
     apptest::VirtualDisplay display;
