@@ -24,7 +24,8 @@ constexpr const char* Help =
     "Quintarole: a board game for two, 21 points and six stones a side. You play White;\n"
     "the computer plays Black at four levels, or a friend plays it in tournament mode.\n"
     "\n"
-    "  --scale N      show the 240 x 320 screen N times as large, 1 to 8 (default 2)\n"
+    "  --scale N      show the 240 x 320 screen N times as large, 1 to 8 (default: the\n"
+    "                 largest that fits the display)\n"
     "  --store DIR    keep the settings and the scoreboard in DIR (default\n"
     "                 $XDG_DATA_HOME/quintarole, else ~/.local/share/quintarole)\n"
     "  --landscape    start with the emulated screen turned on its side\n"
@@ -34,10 +35,11 @@ constexpr const char* Help =
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
-    "Tap with the mouse; Ctrl+Q quits, Ctrl+A shows About.\n";
+    "Tap with the mouse. On the board, Ctrl+Q quits and Ctrl+A shows About.\n"
+    "Without a sound device the game plays silently.\n";
 
 struct Flags {
-    int scale = 2;
+    int scale = 0; // the largest that fits the display
     bool scaleGiven = false;
     std::string store;
     bool storeGiven = false;

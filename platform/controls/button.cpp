@@ -140,9 +140,7 @@ void drawAligned(HDC dc, HFONT font, const std::u16string& text, RECT area, DWOR
                  COLORREF colour) {
     DWORD vertical = style & BS_VCENTER;
     if (vertical != BS_TOP) {
-        RECT measure = area;
-        platform::drawLabel(dc, font, text, measure, format | DT_CALCRECT, colour);
-        int height = measure.bottom - measure.top;
+        const int height = platform::drawLabel(dc, font, text, area, format | DT_CALCRECT, colour);
         int free = (area.bottom - area.top) - height;
         if (free > 0) {
             area.top += vertical == BS_BOTTOM ? free : free / 2;

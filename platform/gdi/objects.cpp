@@ -449,8 +449,10 @@ int GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
         info.lfHeight = -font->pixelSize;
         info.lfWeight = font->bold ? FW_BOLD : FW_NORMAL;
         info.lfUnderline = font->underline ? 1 : 0;
-        const char16_t face[] = u"DejaVu Sans";
-        std::copy(std::begin(face), std::end(face), info.lfFaceName);
+        const char* face = QUINTAROLE_FONT_FAMILY; // ASCII
+        for (std::size_t i = 0; face[i] != '\0' && i + 1 < std::size(info.lfFaceName); ++i) {
+            info.lfFaceName[i] = static_cast<WCHAR>(face[i]);
+        }
         *static_cast<LOGFONTW*>(buffer) = info;
         return static_cast<int>(sizeof(LOGFONTW));
     }

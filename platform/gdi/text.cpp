@@ -4,11 +4,15 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#ifdef QUINTAROLE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -35,6 +39,59 @@ struct Metrics {
     int averageWidth = 0;
     int maxWidth = 0;
 };
+
+// The file of the font family's regular or bold face as fontconfig knows it; empty when it has
+// none of that family (it would offer the nearest other family instead).
+std::string findFace(const char* family, bool bold) {
+    std::string file;
+#ifdef QUINTAROLE_FONTCONFIG
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        return file;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        bool same = false;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            same = same || strcasecmp(reinterpret_cast<const char*>(name), family) == 0;
+        }
+        int weight = 0;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcChar8* path = nullptr;
+        if (same && (weight >= FC_WEIGHT_DEMIBOLD) == bold &&
+            FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    FcFini();
+#else
+    (void)family;
+    (void)bold;
+#endif
+    return file;
+}
+
+// Where the face is: in QUINTAROLE_FONT_DIR when that is set (the packaged file names there),
+// else where fontconfig has it, else where its Debian package puts it.
+std::string facePath(bool bold) {
+    const std::string packaged = bold ? QUINTAROLE_FONT_BOLD : QUINTAROLE_FONT_REGULAR;
+    const char* dir = std::getenv("QUINTAROLE_FONT_DIR");
+    if (dir != nullptr && *dir != '\0') {
+        return std::string(dir) + packaged.substr(packaged.rfind('/'));
+    }
+    const std::string found = findFace(QUINTAROLE_FONT_FAMILY, bold);
+    return found.empty() ? packaged : found;
+}
 
 class Fonts {
   public:
@@ -129,21 +186,19 @@ class Fonts {
     }
 
     void load() {
-        const char* dir = std::getenv("QUINTAROLE_FONT_DIR");
-        std::string base = dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
             std::fprintf(stderr, "quintarole: the font library could not start; no text will be drawn\n");
             return;
         }
-        std::string regular = base + "/DejaVuSans.ttf";
+        const std::string regular = facePath(false);
         if (FT_New_Face(library_, regular.c_str(), 0, &regular_) != 0) {
             regular_ = nullptr;
-            std::fprintf(stderr, "quintarole: cannot load the font %s; no text will be drawn\n",
-                         regular.c_str());
+            std::fprintf(stderr, "quintarole: cannot load the font %s (%s); no text will be drawn\n",
+                         QUINTAROLE_FONT_FAMILY, regular.c_str());
             return;
         }
-        std::string bold = base + "/DejaVuSans-Bold.ttf";
+        const std::string bold = facePath(true);
         if (FT_New_Face(library_, bold.c_str(), 0, &bold_) != 0) {
             bold_ = nullptr; // bold text falls back to the regular face
         }

@@ -4,6 +4,7 @@
 #include "platform/wm/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,51 @@ std::uint32_t readLe(const std::uint8_t* p, int bytes) {
     return v;
 }
 
+// The sound libraries' own messages (a missing card, an unknown device) are noise to a player;
+// QUINTAROLE_DEBUG_AUDIO=1 lets them through.
+bool audioDebugging() {
+    const char* value = std::getenv("QUINTAROLE_DEBUG_AUDIO");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+void dropLog(void*, int, SDL_LogPriority, const char*) {}
+
+extern "C" void dropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietSoundLibraries() {
+    if (audioDebugging()) {
+        return;
+    }
+    SDL_LogSetOutputFunction(dropLog, nullptr);
+    // SDL opens ALSA's library itself, which prints every failed lookup of its configuration; its
+    // error handler is set in the same, shared copy of the library. It stays loaded to the end.
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) {
+            reinterpret_cast<int (*)(ErrorHandler)>(set)(dropAlsaError);
+        }
+    }
+}
+
 } // namespace
 
+int Geometry::fittingScale(int width, int height) {
+    return std::clamp(std::min(width, height) / ScreenHeight, 1, 8);
+}
+
+void Geometry::fitInto(int width, int height) {
+    const int across = turned() ? ScreenHeight : ScreenWidth;
+    const int down = turned() ? ScreenWidth : ScreenHeight;
+    scale = std::clamp(std::min(width / across, height / down), 1, 8);
+    left = std::max(0, (width - windowWidth()) / 2);
+    top = std::max(0, (height - windowHeight()) / 2);
+}
+
 void Geometry::toScreen(int windowX, int windowY, int& x, int& y) const {
-    const int u = std::clamp(windowX / scale, 0, windowWidth() / scale - 1);
-    const int v = std::clamp(windowY / scale, 0, windowHeight() / scale - 1);
+    // Floor division, so that the border left of or above the screen maps to its edge.
+    auto cell = [this](int at) { return at >= 0 ? at / scale : -1; };
+    const int u = std::clamp(cell(windowX - left), 0, windowWidth() / scale - 1);
+    const int v = std::clamp(cell(windowY - top), 0, windowHeight() / scale - 1);
     switch (orientation) {
     case 90:
         x = v;
@@ -61,7 +102,7 @@ void Geometry::compose(const Frame& frame, std::uint32_t* out) const {
         for (int u = 0; u < columns; ++u) {
             int x = 0;
             int y = 0;
-            toScreen(u * scale, v * scale, x, y);
+            toScreen(left + u * scale, top + v * scale, x, y);
             const std::uint32_t pixel = x < frame.width && y < frame.height
                                             ? frame.pixels[static_cast<std::size_t>(y) * frame.width + x]
                                             : 0;
@@ -213,6 +254,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     // The screen is drawn pixel by pixel into the window's own framebuffer: no graphics driver
     // (and none of its threads) is needed for 240 x 320 pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    quietSoundLibraries();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr,
                      "quintarole: no display to open a window on (%s).\n"
@@ -236,34 +278,12 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
         std::fprintf(stderr, "quintarole: cannot open a window (%s).\n", SDL_GetError());
         return nullptr;
     }
-    auto noAudio = [] {
-        std::fprintf(stderr,
-                     "quintarole: no audio device (%s).\n"
-                     "To play without sound: SDL_AUDIODRIVER=dummy quintarole\n",
-                     SDL_GetError());
-        return nullptr;
-    };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return noAudio();
-    }
-    SDL_AudioSpec want{};
-    want.freq = DeviceRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = DeviceChannels;
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    presenter->audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (presenter->audioDevice_ == 0) {
-        return noAudio();
-    }
-    presenter->audioRate_ = have.freq;
-    presenter->audioChannels_ = have.channels;
-    SDL_PauseAudioDevice(presenter->audioDevice_, 0);
+    presenter->openAudio();
     return presenter;
 }
 
 SdlPresenter::SdlPresenter(const Options& options) {
-    geometry_.scale = std::clamp(options.scale, 1, 8);
+    geometry_.scale = std::clamp(options.scale, 0, 8);
     const int degrees = ((options.orientation % 360) + 360) % 360;
     geometry_.orientation = degrees % 90 == 0 ? degrees : 0;
     wakeEvent_ = SDL_RegisterEvents(1);
@@ -288,19 +308,67 @@ SdlPresenter::~SdlPresenter() {
     SDL_Quit();
 }
 
+void SdlPresenter::openAudio() {
+    SDL_AudioSpec want{};
+    want.freq = DeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = DeviceChannels;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (audioDevice_ == 0) {
+        std::fprintf(stderr, "quintarole: no sound device (%s); playing without sound\n", SDL_GetError());
+        return;
+    }
+    audioRate_ = have.freq;
+    audioChannels_ = have.channels;
+    SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void SdlPresenter::loseAudio() {
+    if (audioDevice_ == 0) {
+        return;
+    }
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+    std::fprintf(stderr, "quintarole: the sound device is gone; playing without sound\n");
+}
+
+void SdlPresenter::audioDeviceRemoved(std::uint32_t device, bool capture) {
+    if (!capture && device == audioDevice_) {
+        loseAudio();
+    }
+}
+
 bool SdlPresenter::openWindow() {
     // Hidden until the first frame: a second copy of the program only hands over to the first.
     // Centred, but with its top-left corner on the desktop when it is larger than the desktop.
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (geometry_.scale == 0) {
+        geometry_.scale = known ? Geometry::fittingScale(usable.w, usable.h) : 2;
+    }
+    if (known) {
         x = usable.x + std::max(0, (usable.w - geometry_.windowWidth()) / 2);
         y = usable.y + std::max(0, (usable.h - geometry_.windowHeight()) / 2);
     }
     window_ = SDL_CreateWindow("Quintarole", x, y, geometry_.windowWidth(), geometry_.windowHeight(),
-                               SDL_WINDOW_HIDDEN);
-    return window_ != nullptr;
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        return false;
+    }
+    keepWholeScreen();
+    return true;
+}
+
+void SdlPresenter::keepWholeScreen() {
+    const bool turned = geometry_.turned();
+    SDL_SetWindowMinimumSize(window_, turned ? ScreenHeight : ScreenWidth,
+                             turned ? ScreenWidth : ScreenHeight);
 }
 
 void SdlPresenter::present(const Frame& frame) {
@@ -325,12 +393,23 @@ void SdlPresenter::redraw() {
     const int height = geometry_.windowHeight();
     scaled_.resize(static_cast<std::size_t>(width) * height);
     geometry_.compose(Frame{frame_.data(), ScreenWidth, ScreenHeight}, scaled_.data());
+    const bool bordered =
+        geometry_.left > 0 || geometry_.top > 0 || surface->w > width || surface->h > height;
+    if (bordered) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
     }
     // The window may not have taken its new size yet after a turn of the screen.
-    SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888,
-                      scaled_.data(), width * 4, surface->format->format, surface->pixels, surface->pitch);
+    const int left = std::min(geometry_.left, surface->w);
+    const int top = std::min(geometry_.top, surface->h);
+    auto* corner = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(top) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(left) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(std::min(width, surface->w - left), std::min(height, surface->h - top),
+                      SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4, surface->format->format, corner,
+                      surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
@@ -375,8 +454,14 @@ void SdlPresenter::translate(const SDL_Event& e) {
         out.kind = InputEvent::Kind::Close;
         pending_.push_back(out);
         break;
+    case SDL_AUDIODEVICEREMOVED:
+        audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
+        break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            geometry_.fitInto(e.window.data1, e.window.data2);
+            redraw();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             redraw();
         }
         break;
@@ -462,6 +547,9 @@ void SdlPresenter::wake() {
 }
 
 void SdlPresenter::queueSamples(const std::int16_t* samples, int channels, int rate, std::size_t frames) {
+    if (audioDevice_ == 0) {
+        return;
+    }
     SDL_AudioStream* stream =
         SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(channels), rate, AUDIO_S16SYS,
                            static_cast<Uint8>(audioChannels_), audioRate_);
@@ -478,12 +566,15 @@ void SdlPresenter::queueSamples(const std::int16_t* samples, int channels, int r
     }
     SDL_FreeAudioStream(stream);
     SDL_ClearQueuedAudio(audioDevice_);
-    if (!out.empty()) {
-        SDL_QueueAudio(audioDevice_, out.data(), static_cast<Uint32>(out.size()));
+    if (!out.empty() && SDL_QueueAudio(audioDevice_, out.data(), static_cast<Uint32>(out.size())) != 0) {
+        loseAudio();
     }
 }
 
 void SdlPresenter::playWave(const void* data, std::size_t size) {
+    if (audioDevice_ == 0) {
+        return;
+    }
     if (data == nullptr) {
         SDL_ClearQueuedAudio(audioDevice_);
         return;
@@ -501,6 +592,9 @@ void SdlPresenter::playWave(const void* data, std::size_t size) {
 }
 
 void SdlPresenter::beep(UINT kind) {
+    if (audioDevice_ == 0) {
+        return;
+    }
     const std::vector<std::int16_t> tone = beepTone(kind, audioRate_);
     queueSamples(tone.data(), 1, audioRate_, tone.size());
 }
@@ -524,6 +618,9 @@ void SdlPresenter::setOrientation(int degrees) {
         return;
     }
     geometry_.orientation = degrees;
+    geometry_.left = 0;
+    geometry_.top = 0;
+    keepWholeScreen();
     SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
         redraw();

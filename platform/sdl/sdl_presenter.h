@@ -18,7 +18,7 @@ union SDL_Event;
 namespace platform::sdl {
 
 struct Options {
-    int scale = 2;       // integer zoom of the 240 x 320 screen, 1..8
+    int scale = 0;       // integer zoom of the 240 x 320 screen, 1..8; 0: the largest that fits the display
     int orientation = 0; // the emulated screen's starting position in degrees: 0, 90, 180 or 270
 };
 
@@ -26,14 +26,23 @@ struct Options {
 struct Geometry {
     int scale = 2;
     int orientation = 0;
+    // Where the zoomed screen sits in a window made larger than it, with even borders around it.
+    int left = 0;
+    int top = 0;
 
     bool turned() const { return orientation == 90 || orientation == 270; }
+    // The zoomed screen's size: the window's own, unless the window was made larger.
     int windowWidth() const { return (turned() ? ScreenHeight : ScreenWidth) * scale; }
     int windowHeight() const { return (turned() ? ScreenWidth : ScreenHeight) * scale; }
+    // The largest whole zoom, 1 to 8, at which the screen fits an area of width x height upright and
+    // turned alike, so that turning it never makes the window outgrow the display.
+    static int fittingScale(int width, int height);
+    // Takes the largest whole zoom (at least 1) that fits a window of width x height, centred in it.
+    void fitInto(int width, int height);
     // A point of the window to the portrait screen pixel under it, clamped to the screen.
     void toScreen(int windowX, int windowY, int& x, int& y) const;
     // Draws the portrait frame turned clockwise by the orientation and zoomed into `out`,
-    // windowWidth() x windowHeight() pixels of 0x00RRGGBB.
+    // windowWidth() x windowHeight() pixels of 0x00RRGGBB (without the borders).
     void compose(const Frame& frame, std::uint32_t* out) const;
 };
 
@@ -56,9 +65,9 @@ UINT virtualKeyFor(std::int32_t sdlKey);
 
 class SdlPresenter final : public Presenter {
   public:
-    // Opens the display and the audio device; null, with the reason on stderr, when either is
-    // missing. The window itself appears with the first frame, so that a second copy of the
-    // program, which only hands over to the first, never shows one.
+    // Opens the display and the audio device; null, with the reason on stderr, when there is no
+    // display. Without a sound device it plays silently and says so once. The window itself appears with the
+    // first frame, so that a second copy of the program, which only hands over to the first, never shows one.
     static std::unique_ptr<SdlPresenter> create(const Options& options);
     ~SdlPresenter() override;
 
@@ -72,16 +81,25 @@ class SdlPresenter final : public Presenter {
     int orientation() const override { return geometry_.orientation; }
     void setOrientation(int degrees) override;
 
+    // The sound device, 0 while the game plays silently.
+    std::uint32_t soundDevice() const { return audioDevice_; }
+    // SDL says an audio device went away: when it is ours, the rest of the run is silent.
+    void audioDeviceRemoved(std::uint32_t device, bool capture);
+
   private:
     explicit SdlPresenter(const Options& options);
     bool openWindow();
+    // A window never smaller than the screen at its smallest zoom, the right way round.
+    void keepWholeScreen();
+    void openAudio();
+    // The device went away or refused a sound: the rest of the run is silent, said once.
+    void loseAudio();
     void redraw();
     void translate(const SDL_Event& event);
     void queueSamples(const std::int16_t* samples, int channels, int rate, std::size_t frames);
 
     Geometry geometry_;
     SDL_Window* window_ = nullptr;
-    bool windowFailed_ = false;
     std::uint32_t audioDevice_ = 0;
     int audioRate_ = 0;
     int audioChannels_ = 0;

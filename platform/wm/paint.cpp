@@ -98,14 +98,14 @@ void addToRegion(std::vector<RECT>& region, const RECT& rect) {
         return;
     }
     for (const RECT& r : region) {
-        RECT both;
+        RECT both{};
         UnionRect(&both, &r, &rect);
         if (EqualRectValues(both, r)) {
             return; // already inside
         }
     }
     std::erase_if(region, [&rect](const RECT& r) {
-        RECT both;
+        RECT both{};
         UnionRect(&both, &r, &rect);
         return EqualRectValues(both, rect);
     });

@@ -2,10 +2,15 @@
 // registers them as resources. The board picture is drawn from the board table itself, so that
 // the lines and dots always lie where the game's points are.
 //
-//   quintarole_resgen OUTPUT.cpp [PREVIEW_DIR]
+//   quintarole_resgen OUTPUT.cpp [PREVIEW_DIR [ICON_DIR]]
 //
-// With PREVIEW_DIR the pictures and sounds are also written there as .bmp and .wav files.
+// With PREVIEW_DIR the pictures and sounds are also written there as .bmp and .wav files; with
+// ICON_DIR the program icon is drawn at the desktop's sizes there as NxN.png, the key colour clear.
 #include "game/board.h"
+
+#ifdef QUINTAROLE_RESGEN_PNG
+#include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -462,11 +467,36 @@ std::string asText(const Bytes& data) {
     return std::string(data.begin(), data.end());
 }
 
+#ifdef QUINTAROLE_RESGEN_PNG
+bool writeIcons(const std::string& dir) {
+    for (int n : {16, 32, 48, 64, 128, 256}) {
+        Image icon = iconPicture(n);
+        std::vector<std::uint8_t> rgba;
+        rgba.reserve(icon.pixels.size() * 4);
+        for (const Rgb& p : icon.pixels) {
+            const bool clear = p == Magenta;
+            rgba.insert(rgba.end(), {p.r, p.g, p.b, static_cast<std::uint8_t>(clear ? 0 : 255)});
+        }
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        png.width = static_cast<png_uint_32>(n);
+        png.height = static_cast<png_uint_32>(n);
+        png.format = PNG_FORMAT_RGBA;
+        const std::string path = dir + "/" + std::to_string(n) + "x" + std::to_string(n) + ".png";
+        if (png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+            std::fprintf(stderr, "quintarole_resgen: cannot write %s: %s\n", path.c_str(), png.message);
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: quintarole_resgen OUTPUT.cpp [PREVIEW_DIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: quintarole_resgen OUTPUT.cpp [PREVIEW_DIR [ICON_DIR]]\n");
         return 2;
     }
     const std::vector<Rgb> boardPalette = {Ink, Paper, Green, Yellow, Red};
@@ -503,7 +533,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quintarole_resgen: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 3) {
+    if (argc == 4) {
+#ifdef QUINTAROLE_RESGEN_PNG
+        if (!writeIcons(argv[3])) {
+            return 1;
+        }
+#else
+        std::fprintf(stderr, "quintarole_resgen: built without PNG icons\n");
+        return 1;
+#endif
+    }
+    if (argc >= 3) {
         std::string dir = argv[2];
         bool ok = writeFile(dir + "/board105.bmp", asText(board105)) &&
                   writeFile(dir + "/buttons114.bmp", asText(buttons114)) &&

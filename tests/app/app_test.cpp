@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -142,8 +143,13 @@ class Desktop : public testing::Test {
         return run(argv, {{"DISPLAY", display_.name()}}, "", timeoutMs);
     }
 
+    // At the zoom of View{} unless the flags say otherwise: by itself the window takes the
+    // largest zoom that fits the display.
     std::unique_ptr<Child> start(std::vector<std::string> flags = {}) {
         std::vector<std::string> argv = {Binary, "--store", store_.path()};
+        if (std::find(flags.begin(), flags.end(), "--scale") == flags.end()) {
+            argv.insert(argv.end(), {"--scale", "2"});
+        }
         argv.insert(argv.end(), flags.begin(), flags.end());
         return std::make_unique<Child>(argv, env_);
     }
@@ -309,14 +315,43 @@ TEST(NoDisplay, ItSaysSoAndFails) {
     EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
 }
 
-TEST_F(Desktop, WithoutAnAudioDeviceItSaysSoAndFails) {
-    env_["SDL_AUDIODRIVER"] = "no-such-driver";
+// Without a sound device (none on a test machine, or a driver that does not exist) the game opens
+// its window and says so in one line of its own, with none of the sound libraries' own lines.
+TEST_F(Desktop, WithoutASoundDeviceItPlaysSilentlyAndSaysSoOnce) {
+    const std::string NoDevice = "quintarole: no sound device (";
+    for (const char* driver : {"", "no-such-driver"}) {
+        SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + driver);
+        env_["SDL_AUDIODRIVER"] = driver;
+        std::unique_ptr<Child> program = start();
+        const std::optional<Geometry> window = findWindow();
+        ASSERT_TRUE(window) << program->err();
+        // A move that makes sounds: a new game, White's first move, the computer's answer.
+        for (const Tap& tap : {Tap{25, 307}, Tap{35, 254}, point(120, 55), point(120, 85)}) {
+            click(*window, View{}, tap);
+        }
+        ASSERT_TRUE(program->running()) << program->err();
+        program->signal(SIGTERM);
+        const std::optional<int> status = program->wait(15000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << program->err();
+        const std::string said = program->err();
+        if (driver[0] != '\0' || !said.empty()) { // a machine with a sound device says nothing
+            EXPECT_EQ(said.rfind(NoDevice, 0), 0u) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+            EXPECT_NE(said.find("; playing without sound"), std::string::npos) << said;
+        }
+    }
+    // Asked for, the libraries' own account of the missing device comes too.
+    env_["SDL_AUDIODRIVER"] = "";
+    env_["QUINTAROLE_DEBUG_AUDIO"] = "1";
     std::unique_ptr<Child> program = start();
-    const std::optional<int> status = program->wait(20000);
-    ASSERT_TRUE(status) << "still running without sound";
-    EXPECT_NE(*status, 0);
-    EXPECT_NE(program->err().find("quintarole: no audio device"), std::string::npos) << program->err();
-    EXPECT_NE(program->err().find("SDL_AUDIODRIVER=dummy"), std::string::npos) << program->err();
+    ASSERT_TRUE(findWindow()) << program->err();
+    program->signal(SIGTERM);
+    ASSERT_TRUE(program->wait(15000));
+    const std::string said = program->err();
+    if (said.find(NoDevice) != std::string::npos) {
+        EXPECT_LT(said.find('\n'), said.find(NoDevice)) << said;
+    }
 }
 
 TEST(Headless, ScriptErrorsAreReportedAndTheRunGoesOn) {
@@ -572,6 +607,52 @@ TEST_F(Desktop, AHeadlessRunBesideTheDesktopCopyRunsItsOwnScript) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(shot).substr(0, 4), "\x89PNG");
     EXPECT_TRUE(desktop->running());
+}
+
+// Without --scale the window takes the largest whole zoom that fits the display (1280 x 1024 here).
+TEST_F(Desktop, ByItselfTheWindowTakesTheLargestZoomThatFitsTheDisplay) {
+    const std::vector<Image> frames = headlessStages({});
+    ASSERT_EQ(frames.size(), 1u);
+    Child program({Binary, "--store", store_.path()}, env_);
+    const std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program.err();
+    EXPECT_EQ(window->width, 3 * Screen);
+    EXPECT_EQ(window->height, 3 * ScreenRows);
+    std::string where;
+    EXPECT_EQ(settleOn(*window, View{3}, frames[0], where), 0) << where;
+}
+
+// A window made larger shows the screen at the largest whole zoom that fits, centred between black
+// borders, and a click lands on the screen pixel shown under it.
+TEST_F(Desktop, AResizedWindowKeepsWholePixelsAndClicksLandThroughIt) {
+    const std::vector<Image> frames = headlessStages({Opening[0]});
+    ASSERT_EQ(frames.size(), 2u);
+    std::unique_ptr<Child> program = start();
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    std::string where;
+    ASSERT_EQ(settleOn(*window, View{}, frames[0], where), 0) << where;
+    // Into the corner of the 1280 x 1024 display, where the larger window fits whole.
+    const std::string id = std::to_string(window->id);
+    ASSERT_EQ(tool({"xdotool", "windowmove", "--sync", id, "0", "0"}).status, 0);
+    ASSERT_EQ(tool({"xdotool", "windowsize", "--sync", id, "1000", "1000"}).status, 0);
+    window = findWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->width, 1000);
+    ASSERT_EQ(window->y, 0);
+    // Three times 240 x 320 in 1000 x 1000: 140 pixels left and right, 20 above and below.
+    Geometry screen = *window;
+    screen.x += 140;
+    screen.y += 20;
+    ASSERT_EQ(settleOn(screen, View{3}, frames[0], where), 0) << where;
+    const std::optional<Image> shot = screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->at(window->x + 70, window->y + 500), 0u);
+    EXPECT_EQ(shot->at(window->x + 500, window->y + 10), 0u);
+    for (const Tap& tap : Opening[0]) {
+        click(screen, View{3}, tap);
+    }
+    EXPECT_EQ(settleOn(screen, View{3}, frames[1], where), 0) << where;
 }
 
 TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {

@@ -1,10 +1,12 @@
 // The desktop presenter's own arithmetic: the turned and zoomed window, WAVE images and tones.
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/wm/window.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -42,31 +44,87 @@ TEST(SdlGeometry, WindowCornersLandOnTheRightScreenCorners) {
     }
 }
 
-TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
+namespace {
+
+struct Mapping {
+    int wrong = 0;         // picture pixels that do not show the screen pixel a tap there maps to
+    std::size_t shown = 0; // distinct screen pixels in the picture
+};
+
+// Composes a screen whose every pixel has its own value and maps every picture pixel back.
+Mapping mapEveryPixel(const Geometry& g) {
     std::vector<std::uint32_t> screen(platform::ScreenWidth * platform::ScreenHeight);
     for (std::size_t i = 0; i < screen.size(); ++i) {
-        screen[i] = static_cast<std::uint32_t>(i); // every pixel its own value
+        screen[i] = static_cast<std::uint32_t>(i);
     }
-    const platform::Frame frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight};
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
+    g.compose(platform::Frame{screen.data(), platform::ScreenWidth, platform::ScreenHeight}, picture.data());
+    Mapping m;
+    for (int py = 0; py < g.windowHeight(); ++py) {
+        for (int px = 0; px < g.windowWidth(); ++px) {
+            int x = 0;
+            int y = 0;
+            g.toScreen(g.left + px, g.top + py, x, y);
+            m.wrong += picture[static_cast<std::size_t>(py) * g.windowWidth() + px] !=
+                       screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
+        }
+    }
+    m.shown = std::set<std::uint32_t>(picture.begin(), picture.end()).size();
+    return m;
+}
+
+} // namespace
+
+TEST(SdlGeometry, TheWindowShowsUnderEachPointThePixelThePointerMapsTo) {
     for (int orientation : {0, 90, 180, 270}) {
         for (int scale : {1, 3}) {
-            const Geometry g{scale, orientation};
-            std::vector<std::uint32_t> window(static_cast<std::size_t>(g.windowWidth()) * g.windowHeight());
-            g.compose(frame, window.data());
-            int wrong = 0;
-            for (int wy = 0; wy < g.windowHeight(); ++wy) {
-                for (int wx = 0; wx < g.windowWidth(); ++wx) {
-                    int x = 0;
-                    int y = 0;
-                    g.toScreen(wx, wy, x, y);
-                    wrong += window[static_cast<std::size_t>(wy) * g.windowWidth() + wx] !=
-                             screen[static_cast<std::size_t>(y) * platform::ScreenWidth + x];
-                }
-            }
-            EXPECT_EQ(wrong, 0) << orientation << " at scale " << scale;
+            const Mapping m = mapEveryPixel(Geometry{scale, orientation});
+            EXPECT_EQ(m.wrong, 0) << orientation << " at scale " << scale;
             // Every screen pixel shows, as a whole block of scale x scale window pixels.
-            EXPECT_EQ(std::set<std::uint32_t>(window.begin(), window.end()).size(), screen.size());
+            EXPECT_EQ(m.shown, static_cast<std::size_t>(platform::ScreenWidth * platform::ScreenHeight));
         }
+    }
+}
+
+// By itself the window takes the largest whole zoom that fits the display upright and turned.
+TEST(SdlGeometry, TheDefaultZoomIsTheLargestThatFitsTheDisplay) {
+    const struct {
+        int width, height, scale;
+    } cases[] = {{1280, 1024, 3}, {1920, 1040, 3}, {2560, 1400, 4},
+                 {800, 600, 1},   {200, 150, 1},   {9000, 9000, 8}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Geometry::fittingScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+    }
+}
+
+// A window made larger keeps whole pixels: the largest zoom that fits, with even borders, and every
+// window pixel of the picture maps back to the screen pixel drawn there.
+TEST(SdlGeometry, AResizedWindowShowsWholePixelsCentredAndMapsTapsThroughThem) {
+    const struct {
+        int orientation, width, height;
+        int scale, left, top;
+    } cases[] = {
+        {0, 480, 640, 2, 0, 0},       {0, 500, 700, 2, 10, 30}, {0, 1000, 1000, 3, 140, 20},
+        {90, 1000, 1000, 3, 20, 140}, {0, 241, 321, 1, 0, 0},   {0, 200, 200, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                     std::to_string(c.orientation));
+        Geometry g{2, c.orientation};
+        g.fitInto(c.width, c.height);
+        EXPECT_EQ(g.scale, c.scale);
+        EXPECT_EQ(g.left, c.left);
+        EXPECT_EQ(g.top, c.top);
+        EXPECT_EQ(mapEveryPixel(g).wrong, 0);
+        // A tap on the border maps to the screen's nearest edge pixel.
+        int x = -1;
+        int y = -1;
+        g.toScreen(0, 0, x, y);
+        int cornerX = -1;
+        int cornerY = -1;
+        g.toScreen(g.left, g.top, cornerX, cornerY);
+        EXPECT_EQ(x, cornerX);
+        EXPECT_EQ(y, cornerY);
     }
 }
 
@@ -166,4 +224,39 @@ TEST(SdlBeep, EachKindIsAShortToneOfItsOwnThatStartsAndEndsSilent) {
         tones.insert(tone);
     }
     EXPECT_EQ(tones.size(), 6u);
+}
+
+// SDL's video start opens the session bus in this process, and libdbus keeps an allocation of its
+// own to the end of the process; the leak checker of the sanitizer build is told to leave it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+// A sound device that goes away in play: said once, and every later sound is silent.
+TEST(SdlSound, ADeviceThatGoesAwayLeavesTheGameSilentAndSaysSoOnce) {
+    apptest::VirtualDisplay display;
+    ASSERT_TRUE(display.ok());
+    apptest::TempDir runtime;
+    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<platform::sdl::SdlPresenter> presenter = platform::sdl::SdlPresenter::create({});
+    ASSERT_NE(presenter, nullptr) << testing::internal::GetCapturedStderr();
+    const std::uint32_t device = presenter->soundDevice();
+    ASSERT_NE(device, 0u);
+    presenter->beep(MB_ICONASTERISK);
+    presenter->audioDeviceRemoved(device + 1, false); // another device
+    presenter->audioDeviceRemoved(device, true);      // a microphone of the same number
+    EXPECT_EQ(presenter->soundDevice(), device);
+    presenter->audioDeviceRemoved(device, false);
+    EXPECT_EQ(presenter->soundDevice(), 0u);
+    presenter->beep(MB_ICONHAND);
+    const std::vector<std::uint8_t> wave = waveImage(1, 1, 22050, 16, 400);
+    presenter->playWave(wave.data(), wave.size());
+    presenter->playWave(nullptr, 0);
+    presenter->audioDeviceRemoved(device, false);
+    presenter.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quintarole: the sound device is gone; playing without sound\n");
 }

@@ -52,6 +52,24 @@ class Dialogs : public testing::Test {
 
     static HWND dialog() { return platform::activeModalDialog(); }
 
+    // Opens each of the five dialogs in turn and runs `check` on it inside its modal loop.
+    void eachDialog(const std::function<void(UINT, HWND)>& check) {
+        struct Case {
+            UINT id;
+            DLGPROC procedure;
+        };
+        for (Case c : {Case{AboutDialog, infoDialogProc}, Case{HelpDialog, infoDialogProc},
+                       Case{OptionsDialog, optionsDialogProc}, Case{ScoreboardDialog, scoreboardDialogProc},
+                       Case{TournamentDialog, tournamentQuitDialogProc}}) {
+            open(c.id, c.procedure, {[&] {
+                     HWND d = dialog();
+                     ASSERT_NE(d, nullptr);
+                     check(c.id, d);
+                     PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+                 }});
+        }
+    }
+
     static void setSetting(LPCWSTR name, DWORD value) {
         ASSERT_TRUE(accessSetting(name, &value, WriteSetting));
     }
@@ -412,35 +430,162 @@ TEST_F(Dialogs, AboutAndHelpAreFullScreenAndEndWithOk) {
 // Every control of every dialog lies on the screen inside its dialog, and every text control has
 // ink in it: nothing is drawn off screen or left blank.
 TEST_F(Dialogs, EveryDialogDrawsItsControlsInsideTheScreen) {
-    struct Case {
-        UINT id;
-        DLGPROC procedure;
-    };
-    for (Case c : {Case{AboutDialog, infoDialogProc}, Case{HelpDialog, infoDialogProc},
-                   Case{OptionsDialog, optionsDialogProc}, Case{ScoreboardDialog, scoreboardDialogProc},
-                   Case{TournamentDialog, tournamentQuitDialogProc}}) {
-        open(c.id, c.procedure, {[&] {
-                 HWND d = dialog();
-                 ASSERT_NE(d, nullptr);
-                 RECT own;
-                 GetWindowRect(d, &own);
-                 for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                     RECT place;
-                     GetWindowRect(child, &place);
-                     EXPECT_GE(place.left, own.left) << c.id;
-                     EXPECT_GE(place.top, own.top) << c.id;
-                     EXPECT_LE(place.right, own.right) << c.id;
-                     EXPECT_LE(place.bottom, own.bottom) << c.id;
-                     EXPECT_LE(place.right, platform::ScreenWidth) << c.id;
-                     EXPECT_LE(place.bottom, platform::ScreenHeight - platform::MenuBarHeight) << c.id;
-                     if (GetWindowTextLengthW(child) > 0) {
-                         EXPECT_GT(inkIn(driver_, place), 10)
-                             << "control " << GetDlgCtrlID(child) << " of " << c.id;
-                     }
-                 }
-                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-             }});
-    }
+    eachDialog([&](UINT id, HWND d) {
+        RECT own;
+        GetWindowRect(d, &own);
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT place;
+            GetWindowRect(child, &place);
+            EXPECT_GE(place.left, own.left) << id;
+            EXPECT_GE(place.top, own.top) << id;
+            EXPECT_LE(place.right, own.right) << id;
+            EXPECT_LE(place.bottom, own.bottom) << id;
+            EXPECT_LE(place.right, platform::ScreenWidth) << id;
+            EXPECT_LE(place.bottom, platform::ScreenHeight - platform::MenuBarHeight) << id;
+            if (GetWindowTextLengthW(child) > 0) {
+                EXPECT_GT(inkIn(driver_, place), 10) << "control " << GetDlgCtrlID(child) << " of " << id;
+            }
+        }
+    });
 }
 
 } // namespace
+
+namespace {
+
+// The bounding box of the pixels in `area` that differ from `background`.
+struct Ink {
+    int left = 1 << 20;
+    int top = 1 << 20;
+    int right = -1;
+    int bottom = -1;
+    int width() const { return right < left ? 0 : right - left + 1; }
+    int height() const { return bottom < top ? 0 : bottom - top + 1; }
+    void add(int x, int y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+};
+
+// The ink of a text drawn on its own, on one line, in the font.
+Ink inkAlone(HFONT font, const std::u16string& text) {
+    const int width = platform::textWidth(font, text) + 16;
+    const int height = platform::fontHeight(font) * 2;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    platform::fillSolid(dc, {0, 0, width, height}, RGB(255, 255, 255));
+    platform::drawLabel(dc, font, text, {8, 0, width, height}, DT_LEFT | DT_SINGLELINE, RGB(0, 0, 0));
+    Ink ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+                ink.add(x, y);
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ink;
+}
+
+// One text of a dialog template: where a control of its kind draws it on screen, and whether its
+// box gives it one line.
+struct TextBox {
+    std::u16string text;
+    RECT area;
+    bool oneLine;
+    bool pushButton;
+    RECT skip{}; // a line of the control's own drawing inside the area (a group box's frame)
+};
+
+TextBox textBoxOf(HWND dialog, const DLGITEMTEMPLATEW& item, int lineHeight) {
+    RECT place{item.x, item.y, item.x + item.cx, item.y + item.cy};
+    MapDialogRect(dialog, &place);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    OffsetRect(&place, origin.x, origin.y);
+    TextBox box{platform::withoutPrefix(item.text), place, false, false};
+    const DWORD style = item.style;
+    if (std::u16string_view(item.className) == WC_STATIC) {
+        if ((style & WS_BORDER) != 0) {
+            InflateRect(&box.area, -1, -1);
+            box.area.left += 1;
+        }
+        box.oneLine = place.bottom - place.top < 2 * lineHeight;
+        return box;
+    }
+    const DWORD type = style & 0x0F;
+    if (type == BS_GROUPBOX) {
+        box.area = {place.left + 6, place.top, place.right - 6, place.top + lineHeight};
+        box.skip = {place.left, place.top + lineHeight / 2, place.right, place.top + lineHeight / 2 + 1};
+        box.oneLine = true;
+    } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE) != 0) {
+        box.area = {place.left + 3, place.top + 2, place.right - 3, place.bottom - 2};
+        box.oneLine = (style & BS_MULTILINE) == 0;
+        box.pushButton = true;
+    } else { // a check box or radio button: the mark and its gap come first
+        box.area.left += 11 + 4;
+        box.oneLine = (style & BS_MULTILINE) == 0;
+    }
+    return box;
+}
+
+} // namespace
+
+// Every text of every dialog shows whole in its tabled box at the dialog's one size: a one-line
+// box shows the text exactly as it looks drawn alone (not smaller, cut or wrapped), a box of more
+// lines holds all of them, and a push button's caption sits in its middle.
+TEST_F(Dialogs, EveryDialogTextFitsItsBoxAtOneSize) {
+    eachDialog([&](UINT id, HWND d) {
+        const HFONT font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
+        const int lineHeight = platform::fontHeight(font);
+        const DLGTEMPLATEW* form = dialogTemplate(id);
+        for (int i = 0; i < form->itemCount; ++i) {
+            const DLGITEMTEMPLATEW& item = form->items[i];
+            const std::u16string_view kind(item.className);
+            if (item.text == nullptr || (kind != WC_STATIC && kind != WC_BUTTON)) {
+                continue;
+            }
+            const TextBox box = textBoxOf(d, item, lineHeight);
+            const std::string name = platform::toUtf8(box.text.c_str());
+            SCOPED_TRACE("\"" + name + "\" of dialog " + std::to_string(id));
+            const int room = box.area.right - box.area.left;
+            const Ink alone = inkAlone(font, box.text);
+            if (!box.oneLine) {
+                RECT need{0, 0, room, 0};
+                HDC measure = CreateCompatibleDC(nullptr);
+                HGDIOBJ old = SelectObject(measure, font);
+                DrawTextW(measure, box.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+                SelectObject(measure, old);
+                DeleteDC(measure);
+                EXPECT_LE(need.bottom, box.area.bottom - box.area.top);
+                continue;
+            }
+            Ink shown;
+            for (int y = box.area.top; y < box.area.bottom; ++y) {
+                for (int x = box.area.left; x < box.area.right; ++x) {
+                    const bool frame = y >= box.skip.top && y < box.skip.bottom;
+                    if (!frame && driver_.pixel(x, y) != 0xFFFFFF) {
+                        shown.add(x, y);
+                    }
+                }
+            }
+            // A blank at the end (the version line has one) takes no room.
+            const std::u16string words = box.text.substr(0, box.text.find_last_not_of(u' ') + 1);
+            EXPECT_LE(platform::textWidth(font, words), room);
+            EXPECT_EQ(shown.width(), alone.width());
+            EXPECT_EQ(shown.height(), alone.height());
+            if (box.pushButton) {
+                // The caption's line, found from where its ink lies in the line drawn alone.
+                const int lineTop = shown.top - alone.top;
+                const int above = lineTop - box.area.top;
+                const int below = box.area.bottom - (lineTop + lineHeight);
+                EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+            }
+        }
+    });
+}

@@ -166,7 +166,7 @@ TEST_F(Guards, PlayersTapInTheComputersTurnIsDroppedAndTheSourceShowsSelected) {
 TEST_F(Guards, TheTButtonIsDeafWithoutARunningGameOrAComputerMove) {
     storeOptions(NoviceButton, 1, 0);
     auto staysShut = [&](const char* when) {
-        screen.then([this, when] {
+        screen.then([when] {
             static int rounds = 0;
             EXPECT_FALSE(somethingOpened()) << when;
             if (++rounds % 20 != 0) {

@@ -244,7 +244,8 @@ VirtualDisplay::VirtualDisplay() {
     }
     close(fds[0]);
     if (number.find('\n') != std::string::npos) {
-        name_ = ":" + number.substr(0, number.find('\n'));
+        // Appended rather than ":" + a substring, which GCC 12 at -O3 takes for an overlapping copy.
+        name_.assign(1, ':').append(number, 0, number.find('\n'));
     }
 }
 
