@@ -21,7 +21,9 @@ set_target_properties(Freetype::Freetype PROPERTIES
 add_compile_options(-pthread)
 add_link_options(-pthread)
 
-# The font files the page carries, in the folder the program reads its fonts from.
+# The font files the page carries, in the folder the program reads its fonts from; cut down to the
+# characters below (the program's text is Latin), which draw exactly as the whole fonts do.
 set(QUINTAROLE_WEB_FONTS
     /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
     /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+set(QUINTAROLE_WEB_GLYPHS "U+0020-007E,U+00A0-00FF,U+2013-2014,U+2018-201E,U+2022,U+2026,U+20AC,U+FFFD")
