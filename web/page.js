@@ -17,7 +17,7 @@
   const image = context.createImageData(Width, Height);
 
   // What the page is doing, for the player's notice and for tests.
-  const page = { state: 'loading', framesDrawn: 0, status: null, stderr: [] };
+  const page = { state: 'loading', framesDrawn: 0, firstFrameMs: null, status: null, stderr: [] };
   window.quintarole = page;
 
   let frameAddress = 0;
@@ -73,6 +73,9 @@
     lastSerial = serial;
     context.putImageData(image, 0, 0);
     page.framesDrawn += 1;
+    if (page.framesDrawn === 1) {
+      page.firstFrameMs = performance.now(); // since the page's navigation began
+    }
   }
 
   // Input ------------------------------------------------------------------------------------

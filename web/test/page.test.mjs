@@ -70,8 +70,8 @@ function headlessFrames(stages) {
   forgetOwner(path.join(folder, 'store', 'store.db'));
   let script = '';
   stages.forEach((taps, s) => {
-    for (const [x, y] of taps) {
-      script += `tap ${x} ${y}\n`;
+    for (const step of taps) {
+      script += typeof step === 'string' ? step + '\n' : `tap ${step[0]} ${step[1]}\n`;
     }
     script += `idle\nshot ${folder}/${s}.png\n`;
   });
@@ -146,10 +146,21 @@ async function settle(page, png, { top = 0, bottom = 320, also = '() => true', t
   }, { png, top, bottom, also, timeoutMs });
 }
 
-async function playStages(page, stages, frames) {
+// The browser's keys for the headless script's `key` lines.
+const Keys = { 'key ctrl+a': 'Control+a', 'key escape': 'Escape', 'key return': 'Enter' };
+
+async function playStages(page, stages, frames, touch = false) {
   for (let s = 0; s < stages.length; ++s) {
-    for (const spot of stages[s]) {
-      await tap(page, spot);
+    for (const step of stages[s]) {
+      if (typeof step === 'string') {
+        await page.keyboard.press(Keys[step]);
+      } else if (touch) {
+        const box = await page.locator('#screen').boundingBox();
+        const scale = box.width / 240;
+        await page.touchscreen.tap(box.x + (step[0] + 0.5) * scale, box.y + (step[1] + 0.5) * scale);
+      } else {
+        await tap(page, step);
+      }
     }
     assert.equal(await settle(page, frames[s]), 0, `stage ${s}`);
   }
@@ -176,15 +187,24 @@ test('a new game, moves, undo and redo by clicks give the headless frames', asyn
   await context.close();
 });
 
-test('the options are kept across a reload, and a Diehard reply arrives', async () => {
+test('keys and touches give the headless frames too', async () => {
+  const stages = [['key ctrl+a'], [DialogOk], [Tools], ['key escape'], [Game, NewGame]];
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ hasTouch: true });
+  const page = await play(context);
+  await playStages(page, stages, frames, true);
+  await context.close();
+});
+
+test('the options are kept when the tab is closed, and a Diehard reply arrives', async () => {
   const choose = [[Tools, Options, Diehard, DialogOk]];
   const look = [[Tools, Options]];
   const frames = headlessFrames([...choose, ...look]);
   const context = await browser.newContext();
-  let page = await play(context);
-  await playStages(page, choose, frames);
-  await page.reload();
-  await running(page);
+  const first = await play(context);
+  await playStages(first, choose, frames);
+  await first.close();
+  const page = await play(context);
   await playStages(page, look, frames.slice(1));
   await tap(page, DialogOk);
 
