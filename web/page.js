@@ -17,7 +17,11 @@
   const image = context.createImageData(Width, Height);
 
   // What the page is doing, for the player's notice and for tests.
-  const page = { state: 'loading', framesDrawn: 0, firstFrameMs: null, status: null, stderr: [] };
+  // sounds: what the program asked to hear, in the headless script's words; soundsStarted: how
+  // many of them Web Audio began to play.
+  const page = {
+    state: 'loading', framesDrawn: 0, firstFrameMs: null, status: null, stderr: [], sounds: [], soundsStarted: 0,
+  };
   window.quintarole = page;
 
   let frameAddress = 0;
@@ -26,9 +30,11 @@
   let pointerIsDown = false;
   let releaseLock = () => {};
 
-  function show(text, offerRestart) {
+  // A notice in the canvas's place; `button` labels the button that loads the page again.
+  function show(text, button) {
     noticeText.textContent = text;
-    restart.hidden = !offerRestart;
+    restart.hidden = !button;
+    restart.textContent = button || '';
     notice.hidden = false;
   }
 
@@ -224,11 +230,13 @@
     source.connect(audio.destination);
     source.start();
     playing = source;
+    page.soundsStarted += 1;
   }
 
   function playWave(address, size, serial, takenAddress) {
     const bytes = Module.HEAPU8.slice(address, address + size);
     Atomics.store(Module.HEAPU32, takenAddress >> 2, serial);
+    page.sounds.push('wave of ' + size + ' bytes');
     stopSound();
     if (!audio) {
       return;
@@ -249,6 +257,7 @@
   };
 
   function beep(kind) {
+    page.sounds.push('beep 0x' + kind.toString(16).toUpperCase());
     stopSound();
     if (!audio) {
       return;
@@ -285,7 +294,7 @@
     page.status = status;
     canvas.classList.add('hidden');
     stopSound();
-    show('The game has ended.', true);
+    show('The game has ended.', 'Play again');
     releaseLock();
   }
 
@@ -299,7 +308,10 @@
       },
       quintarole: {
         playWave,
-        stopSound,
+        stopSound: () => {
+          page.sounds.push('stop');
+          stopSound();
+        },
         beep,
         cursor: (wait) => {
           canvas.style.cursor = wait ? 'wait' : 'default';
@@ -321,13 +333,13 @@
       quit: (status) => ended(status),
       onAbort: (what) => {
         page.state = 'failed';
-        show('The game stopped: ' + what, true);
+        show('The game stopped: ' + what, 'Start again');
         releaseLock();
       },
     };
     const script = document.createElement('script');
     script.src = 'quintarole.js';
-    script.onerror = () => show('The game could not be loaded.', true);
+    script.onerror = () => show('The game could not be loaded.', 'Try again');
     document.body.appendChild(script);
   }
 
@@ -343,7 +355,7 @@
         page.state = 'elsewhere';
         canvas.classList.add('hidden');
         show('Quintarole is already open in another tab or window of this browser. ' +
-             'Close it there, then load this page again.', true);
+             'Close it there, then load this page again.', 'Load again');
         return undefined;
       }
       start();
@@ -368,6 +380,6 @@
     page.state = 'unsupported';
     canvas.classList.add('hidden');
     show('This browser cannot run the game here: the page must be served with the headers ' +
-         'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.', false);
+         'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.', null);
   }
 })();

@@ -39,13 +39,19 @@ let browser;
 let scratch;
 const problems = []; // console errors, page errors and program complaints of every page
 
+// The loopback server; `plain` leaves the two headers out. Resolves to [process, address].
+async function serve(...flags) {
+  const child = spawn('python3', [path.join(root, 'web/serve.py'), ...flags, site], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', () => reject(new Error('the server did not start')));
+  });
+  return [child, url];
+}
+
 before(async () => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quintarole-web-'));
-  server = spawn('python3', [path.join(root, 'web/serve.py'), site], { stdio: ['ignore', 'pipe', 'inherit'] });
-  address = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: server.stdout }).once('line', resolve);
-    server.once('exit', () => reject(new Error('the server did not start')));
-  });
+  [server, address] = await serve();
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
@@ -59,9 +65,9 @@ after(async () => {
 });
 
 // The headless presenter's frames: `shot` after each stage of taps, from a store of its own whose
-// owner is the default one, as in a browser.
+// owner is the default one, as in a browser. `.said` holds what the script's `tail` printed.
 let runs = 0;
-function headlessFrames(stages) {
+function headlessFrames(stages, tail = '') {
   const folder = path.join(scratch, 'run' + ++runs);
   fs.mkdirSync(folder);
   const env = { ...process.env, XDG_RUNTIME_DIR: folder, DISPLAY: '', QUINTAROLE_STORE: '' };
@@ -75,9 +81,11 @@ function headlessFrames(stages) {
     }
     script += `idle\nshot ${folder}/${s}.png\n`;
   });
-  const run = spawnSync(desktop, store, { input: script, env, encoding: 'utf8' });
+  const run = spawnSync(desktop, store, { input: script + tail, env, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
-  return stages.map((_, s) => fs.readFileSync(path.join(folder, `${s}.png`)).toString('base64'));
+  const frames = stages.map((_, s) => fs.readFileSync(path.join(folder, `${s}.png`)).toString('base64'));
+  frames.said = run.stdout;
+  return frames;
 }
 
 // A desktop store is made with the account's real name as its owner; a browser has no account.
@@ -174,11 +182,16 @@ test('a new game, moves, undo and redo by clicks give the headless frames', asyn
   // The computer answers at the Novice level, the same every time.
   const stages = [[], [Game], [NewGame], [point(120, 55), point(120, 85)], [point(75, 19), point(120, 55)],
                   [Undo], [Redo], [Tools]];
-  const frames = headlessFrames(stages);
+  const frames = headlessFrames(stages, 'sounds\n');
   const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
   const page = await play(context);
   await playStages(page, stages, frames);
   assert.deepEqual(await noProgramComplaints(page), []);
+
+  // The same sounds, and Web Audio played them.
+  const sounds = await page.evaluate(() => window.quintarole.sounds);
+  assert.deepEqual(sounds, frames.said.trimEnd().split('\n'));
+  assert.ok(await page.evaluate(() => window.quintarole.soundsStarted) > 0);
 
   // On the page the canvas is shown at a whole scale, each screen pixel a square block.
   const box = await page.locator('#screen').boundingBox();
@@ -259,6 +272,23 @@ test('after one visit the game plays offline', async () => {
   const offline = await play(context);
   assert.equal(await settle(offline, frames[0]), 0);
   await context.close();
+});
+
+test('on a host without the two headers the service worker adds them', async () => {
+  const frames = headlessFrames([[]]);
+  const [plain, plainAddress] = await serve('--plain');
+  try {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(plainAddress);
+    await page.waitForFunction(() => window.quintarole?.state === 'running' && window.crossOriginIsolated,
+                               null, { timeout: SettleMs });
+    assert.equal(await settle(page, frames[0]), 0);
+    await context.close();
+  } finally {
+    plain.kill();
+  }
 });
 
 test('the engine page answers as quintarole-engine does', async () => {
