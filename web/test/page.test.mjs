@@ -285,6 +285,10 @@ test('on a host without the two headers the service worker adds them', async () 
     await page.waitForFunction(() => window.quintarole?.state === 'running' && window.crossOriginIsolated,
                                null, { timeout: SettleMs });
     assert.equal(await settle(page, frames[0]), 0);
+    await page.goto(plainAddress + 'engine.html');
+    await page.waitForFunction(() => typeof window.engineAnswer === 'function');
+    assert.equal(await page.evaluate(() => window.engineAnswer('play w..b.....w.b.wwbbbwbw w 9 5')),
+                 'w..b.w.....b.wwbbbwbw b - 0');
     await context.close();
   } finally {
     plain.kill();
