@@ -198,7 +198,9 @@ bool copy(Dc& dst, int x, int y, int width, int height, const Source& source, in
             if (sx < 0 || sy < 0 || sx >= from.width || sy >= from.height) {
                 continue;
             }
-            std::uint32_t p = from.pixels[static_cast<std::size_t>(sy) * from.width + sx] & 0x00FFFFFF;
+            std::uint32_t p =
+                from.pixels[static_cast<std::size_t>(sy) * from.width + static_cast<std::size_t>(sx)] &
+                0x00FFFFFF;
             if (keyed && p == key) {
                 continue;
             }

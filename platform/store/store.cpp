@@ -383,8 +383,16 @@ int createStore(const std::string& path, std::string& why) {
     }
     if (rc == SQLITE_OK && link(building.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         // Some file systems have no hard links; a rename that refuses to replace does as well.
-        if (renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 &&
-            errno != EEXIST) {
+#ifdef RENAME_NOREPLACE
+        const int renamed = renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+#else
+        // A C library without renameat2 (the browser's, where one copy runs at a time): a store
+        // already there is still never replaced.
+        struct stat existing;
+        const int renamed = lstat(path.c_str(), &existing) == 0 ? (errno = EEXIST, -1)
+                                                                : rename(building.c_str(), path.c_str());
+#endif
+        if (renamed != 0 && errno != EEXIST) {
             why = std::strerror(errno);
             rc = SQLITE_CANTOPEN;
         }

@@ -8,13 +8,14 @@ namespace {
 std::atomic<unsigned int> randomState{1};
 }
 
-extern "C" int rand(void) noexcept {
+// As the C library declares them: some say noexcept (glibc), some do not (musl).
+extern "C" int rand(void) noexcept(noexcept(::rand())) {
     unsigned int state = randomState.load(std::memory_order_relaxed) * 214013u + 2531011u;
     randomState.store(state, std::memory_order_relaxed);
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-extern "C" void srand(unsigned int seed) noexcept {
+extern "C" void srand(unsigned int seed) noexcept(noexcept(::srand(0u))) {
     randomState.store(seed, std::memory_order_relaxed);
 }
 

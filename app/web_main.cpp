@@ -1,0 +1,31 @@
+// The program in a web page: the handheld program's WinMain on a worker thread of the page, over
+// the browser presenter, with the fonts and the store where the page put them.
+#include "platform/store/store.h"
+#include "platform/system/resource.h"
+#include "platform/web/web_presenter.h"
+#include "platform/web/web_store.h"
+#include "platform/wm/presenter.h"
+#include "platform/wm/window.h"
+#include "shell/main_window.h"
+
+#include <emscripten/em_asm.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main() {
+    setenv("QUINTAROLE_FONT_DIR", QUINTAROLE_WEB_FONT_DIR, 1);
+    platform::web::mountStore(QUINTAROLE_WEB_STORE_DIR);
+    platform::web::writeStoreThrough();
+    platform::setStoreDirectory(QUINTAROLE_WEB_STORE_DIR);
+    // The presenter stays in place to the end: a worker still running may wake it until then.
+    static platform::web::WebPresenter presenter;
+    platform::setPresenter(&presenter);
+    const int status = WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.ended($0); }, status);
+    // The main window's end has waited for the computer's thread, so the runtime may end with
+    // the program's own threads stopped.
+    return status;
+}

@@ -1,0 +1,52 @@
+# The web page: the game and the engine compiled to WebAssembly, with the page, its script and
+# styles, copied together into build/<preset>/site, a folder any static file host can serve.
+set(QUINTAROLE_SITE ${CMAKE_BINARY_DIR}/site)
+set(QUINTAROLE_WEB_FONT_DIR /fonts)
+set(QUINTAROLE_WEB_STORE_DIR /store)
+
+set(web_common_links
+    -sENVIRONMENT=web,worker
+    -sINITIAL_MEMORY=64MB
+    # Resource names are numbers below 64 KiB standing in a pointer's place (IS_INTRESOURCE), so
+    # no real data may lie there; WebAssembly would otherwise place static data from 1 KiB.
+    -sGLOBAL_BASE=65536)
+
+add_executable(quintarole ${CMAKE_CURRENT_SOURCE_DIR}/web_main.cpp $<TARGET_OBJECTS:resources>)
+target_link_libraries(quintarole PRIVATE quintarole_shell platform_web)
+target_compile_options(quintarole PRIVATE -Wno-dollar-in-identifier-extension)
+target_compile_definitions(quintarole PRIVATE QUINTAROLE_WEB_FONT_DIR="${QUINTAROLE_WEB_FONT_DIR}"
+                                              QUINTAROLE_WEB_STORE_DIR="${QUINTAROLE_WEB_STORE_DIR}")
+find_program(QUINTAROLE_PYFTSUBSET pyftsubset REQUIRED)
+set(font_links)
+set(fonts)
+foreach(font ${QUINTAROLE_WEB_FONTS})
+    get_filename_component(name ${font} NAME)
+    set(subset ${CMAKE_BINARY_DIR}/fonts/${name})
+    add_custom_command(
+        OUTPUT ${subset}
+        COMMAND ${QUINTAROLE_PYFTSUBSET} ${font} --unicodes=${QUINTAROLE_WEB_GLYPHS} --layout-features=*
+                --drop-tables+=FFTM --output-file=${subset}
+        DEPENDS ${font}
+        COMMENT "Cutting ${name} down to the characters the program shows"
+        VERBATIM)
+    list(APPEND fonts ${subset})
+    list(APPEND font_links "--preload-file=${subset}@${QUINTAROLE_WEB_FONT_DIR}/${name}")
+endforeach()
+add_custom_target(quintarole_web_fonts DEPENDS ${fonts})
+target_link_options(quintarole PRIVATE ${web_common_links} ${font_links}
+    # WinMain and its blocking message loop run on a worker; the page's thread stays free.
+    -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=1 -lidbfs.js
+    -sEXPORTED_FUNCTIONS=_main -sEXPORTED_RUNTIME_METHODS=HEAP32,HEAPU32,HEAPU8)
+add_dependencies(quintarole quintarole_web_fonts)
+set_property(TARGET quintarole APPEND PROPERTY LINK_DEPENDS ${fonts})
+set_target_properties(quintarole PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_SITE})
+
+add_executable(quintarole-engine-web ${CMAKE_CURRENT_SOURCE_DIR}/web_engine.cpp)
+target_link_libraries(quintarole-engine-web PRIVATE quintarole_engine)
+target_link_options(quintarole-engine-web PRIVATE ${web_common_links} -sEXPORTED_RUNTIME_METHODS=ccall)
+set_target_properties(quintarole-engine-web PROPERTIES OUTPUT_NAME engine SUFFIX .js
+                                                       RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_SITE})
+
+foreach(file index.html page.js style.css sw.js manifest.webmanifest engine.html)
+    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${QUINTAROLE_SITE}/${file} COPYONLY)
+endforeach()
