@@ -9,7 +9,7 @@
 // The classic linear congruential generator: state = state * 214013 + 2531011, result
 // (state >> 16) & 0x7FFF. These replace the C library's rand and srand for the whole program, so
 // that the computer's opening replies come out the same everywhere. They are declared by the C
-// library's own header, with its exception specification.
+// library's own header, and take its noexcept or lack of one as it declares them.
 constexpr int RAND_MAX_HANDHELD = 0x7FFF;
 
 // wsprintfW: %s (a UTF-16 string), %i and %d (int), %u, %x, %c and %%; at most 1024 characters
