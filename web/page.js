@@ -25,7 +25,7 @@
   window.quintarole = page;
 
   let frameAddress = 0;
-  let lastSerial = -1;
+  let lastSerial = 0; // the program has presented no frame yet: its buffer is still empty
   let orientation = 0;
   let pointerIsDown = false;
   let releaseLock = () => {};
