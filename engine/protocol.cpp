@@ -44,7 +44,11 @@ bool fail(std::string& answer, std::string_view reason) {
 // A bad field as an answer quotes it: its first 80 characters at most, whatever its length.
 std::string quoted(std::string_view field) {
     constexpr std::size_t Shown = 80;
-    return "'" + std::string(field.substr(0, Shown)) + (field.size() > Shown ? "...'" : "'");
+    // Appended piece by piece: GCC 12 at -O3 takes the one-expression form for an overlapping copy.
+    std::string text(1, '\'');
+    text.append(field.substr(0, Shown));
+    text.append(field.size() > Shown ? "...'" : "'");
+    return text;
 }
 
 bool parseNumber(std::string_view field, std::int64_t low, std::int64_t high, std::int64_t& value) {
