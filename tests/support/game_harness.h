@@ -34,7 +34,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -430,10 +429,11 @@ template <class Base> class ProgramFixture : public Base {
     void closeProgram() {
         screen.thenDo([this] { screen.controlKey('Q'); });
     }
-    // Runs the program and checks that it ended normally after the script's last step.
-    void runToTheEnd(Closing closing = Closing::CtrlQ,
-                     std::source_location at = std::source_location::current()) {
-        const testing::ScopedTrace trace(at.file_name(), static_cast<int>(at.line()), "the program ran here");
+    // Runs the program and checks that it ended normally after the script's last step. A failure
+    // names the caller's line (the builtins, not std::source_location, which Clang 14 lacks).
+    void runToTheEnd(Closing closing = Closing::CtrlQ, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE()) {
+        const testing::ScopedTrace trace(file, line, "the program ran here");
         if (closing == Closing::CtrlQ) {
             closeProgram();
         }

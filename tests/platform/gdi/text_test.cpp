@@ -184,7 +184,9 @@ TEST_F(Text, DialogFontFromItsDescription) {
         }
         return sum;
     };
-    EXPECT_GT(inkOf(b), inkOf(n) * 11 / 10);
+    const long normalInk = inkOf(n);
+    const long boldInk = inkOf(b); // the last one selected
+    EXPECT_GT(boldInk, normalInk * 11 / 10);
     EXPECT_EQ(SelectObject(dc, old), b);
     EXPECT_TRUE(DeleteObject(n));
     EXPECT_TRUE(DeleteObject(b));
