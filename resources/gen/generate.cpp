@@ -514,7 +514,8 @@ int main(int argc, char** argv) {
 
     std::ostringstream out;
     out << "// Made by resources/gen/generate.cpp; do not edit.\n"
-           "#include \"platform/system/resource.h\"\n#include \"resources/ids.h\"\n\n#include <iterator>\n\nnamespace {\n\n";
+           "#include \"platform/system/resource.h\"\n#include \"resources/ids.h\"\n\n#include "
+           "<iterator>\n\nnamespace {\n\n";
     writeArray(out, "board105", board105);
     writeArray(out, "buttons114", buttons114);
     writeArray(out, "icon113", icon113);

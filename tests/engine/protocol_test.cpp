@@ -121,8 +121,8 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
         "match 5 1 2 -7", // a negative seed
         "match 5 1 2 +7",
         "match 5 1 2 18446744073709551616", // beyond 64 bits
-        "hello" + std::string(60000, 'y'), // a long bad field is quoted in part
-        std::string(300000, 'x'),          // longer than a line may be
+        "hello" + std::string(60000, 'y'),  // a long bad field is quoted in part
+        std::string(300000, 'x'),           // longer than a line may be
     };
     std::string input;
     for (const std::string& line : bad) {
