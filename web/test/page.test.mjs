@@ -24,7 +24,8 @@ const NewGame = [35, 254];
 const Exit = [25, 282];
 const Tools = [70, 307];
 const Options = [80, 212];
-const Diehard = [30, 167];
+const Diehard = [30, 182];
+const DiehardDot = [32, 179]; // the dot of Diehard's radio button while it is checked
 const DialogOk = [218, 12];
 const Undo = [120, 307];
 const Redo = [152, 307];
@@ -219,6 +220,9 @@ test('the options are kept when the tab is closed, and a Diehard reply arrives',
   await first.close();
   const page = await play(context);
   await playStages(page, look, frames.slice(1));
+  // The same frame as the desktop's, and in it the choice that was kept is Diehard's.
+  const diehardChecked = `(pixels) => pixels[((${DiehardDot[1]} * 240) + ${DiehardDot[0]}) * 4] === 0`;
+  assert.equal(await settle(page, frames[1], { also: diehardChecked }), 0);
   await tap(page, DialogOk);
 
   // The computer's first reply is an opening one (drawn at random); the second is the search.
