@@ -16,7 +16,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const site = path.resolve(process.env.QUINTAROLE_WEB_SITE || path.join(root, 'build/web/site'));
 const desktop = path.resolve(process.env.QUINTAROLE_DESKTOP || path.join(root, 'build/release/app/quintarole'));
 const engine = path.join(path.dirname(desktop), '../engine/quintarole-engine');
-const SettleMs = 60000;
+const SettleMs = 8000;
 
 // Taps on the handheld's screen.
 const Game = [25, 307];
@@ -27,6 +27,11 @@ const Options = [80, 212];
 const Diehard = [30, 182];
 const DiehardDot = [32, 179]; // the dot of Diehard's radio button while it is checked
 const DialogOk = [218, 12];
+const Scoreboard = [80, 231];
+const QuitGame = [182, 307]; // the T button
+const TournamentBox = [20, 236]; // "Enter Tournament Mode." in Options
+const GiveUp = [70, 161]; // "White gives up." in the tournament question
+const QuestionBox = { top: 100, bottom: 190, left: 45, right: 195 };
 const Undo = [120, 307];
 const Redo = [152, 307];
 const point = (x, y) => [x, y + 26]; // a board point, from the board's own coordinates
@@ -66,26 +71,33 @@ after(async () => {
 });
 
 // The headless presenter's frames: `shot` after each stage of taps, from a store of its own whose
-// owner is the default one, as in a browser. `.said` holds what the script's `tail` printed.
+// owner is the default one, as in a browser. `.said` holds what the script's `tail` printed. With
+// `restartAt`, the program ends before that stage and starts again on the same store, as a reload
+// of the page does.
 let runs = 0;
-function headlessFrames(stages, tail = '') {
+function headlessFrames(stages, tail = '', restartAt = stages.length) {
   const folder = path.join(scratch, 'run' + ++runs);
   fs.mkdirSync(folder);
   const env = { ...process.env, XDG_RUNTIME_DIR: folder, DISPLAY: '', QUINTAROLE_STORE: '' };
   const store = ['--headless', '--store', path.join(folder, 'store')];
   assert.equal(spawnSync(desktop, store, { input: '', env }).status, 0, 'the headless program ran');
   forgetOwner(path.join(folder, 'store', 'store.db'));
-  let script = '';
+  const scripts = ['', ''];
   stages.forEach((taps, s) => {
+    let script = '';
     for (const step of taps) {
       script += typeof step === 'string' ? step + '\n' : `tap ${step[0]} ${step[1]}\n`;
     }
-    script += `idle\nshot ${folder}/${s}.png\n`;
+    scripts[s < restartAt ? 0 : 1] += script + `idle\nshot ${folder}/${s}.png\n`;
   });
-  const run = spawnSync(desktop, store, { input: script + tail, env, encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
+  let said = '';
+  for (const script of scripts.filter((text, i) => i === 0 || text !== '')) {
+    const run = spawnSync(desktop, store, { input: script + tail, env, encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    said += run.stdout;
+  }
   const frames = stages.map((_, s) => fs.readFileSync(path.join(folder, `${s}.png`)).toString('base64'));
-  frames.said = run.stdout;
+  frames.said = said;
   return frames;
 }
 
@@ -121,10 +133,12 @@ async function tap(page, [x, y]) {
   await page.mouse.click(box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale);
 }
 
-// Waits until the canvas shows the frame (a PNG, base64) in the rows from `top` to `bottom`, and
-// `also` (a function of the canvas's pixels, in the page) holds; the pixels that still differ then.
-async function settle(page, png, { top = 0, bottom = 320, also = '() => true', timeoutMs = SettleMs } = {}) {
-  return page.evaluate(async ({ png, top, bottom, also, timeoutMs }) => {
+// Waits until the canvas shows the frame (a PNG, base64) in the rows from `top` to `bottom` and the
+// columns from `left` to `right`, and `also` (a function of the canvas's pixels, in the page)
+// holds; the pixels that still differ then.
+async function settle(page, png,
+                      { top = 0, bottom = 320, left = 0, right = 240, also = '() => true', timeoutMs = SettleMs } = {}) {
+  return page.evaluate(async ({ png, top, bottom, left, right, also, timeoutMs }) => {
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -140,6 +154,10 @@ async function settle(page, png, { top = 0, bottom = 320, also = '() => true', t
       let count = 0;
       let first = '';
       for (let i = top * 240 * 4; i < bottom * 240 * 4; i += 4) {
+        const x = (i / 4) % 240;
+        if (x < left || x >= right) {
+          continue;
+        }
         if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
           if (count++ === 0) {
             first = `(${(i / 4) % 240},${Math.floor(i / 4 / 240)})`;
@@ -152,7 +170,7 @@ async function settle(page, png, { top = 0, bottom = 320, also = '() => true', t
       }
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-  }, { png, top, bottom, also, timeoutMs });
+  }, { png, top, bottom, left, right, also, timeoutMs });
 }
 
 // The browser's keys for the headless script's `key` lines.
@@ -238,6 +256,33 @@ test('the options are kept when the tab is closed, and a Diehard reply arrives',
                                  pixels[((${to[1]} * 240) + ${to[0] + 6}) * 4 + 2] === 255`;
     assert.equal(await settle(page, whitesTurn, { top: StatusTop, bottom: StatusBottom, also: stoneAt }), 0);
   }
+  assert.deepEqual(await noProgramComplaints(page), []);
+  await context.close();
+});
+
+test('a tournament result is kept in the scoreboard across a reload', async () => {
+  const stages = [[Tools, Options, TournamentBox, DialogOk], [Game, NewGame], [point(120, 55), point(120, 85)],
+                  [QuitGame], [GiveUp, DialogOk], [Tools, Scoreboard]];
+  const frames = headlessFrames(stages, '', 5);
+  const [emptyScoreboard] = headlessFrames([[Tools, Scoreboard]]);
+  const context = await browser.newContext();
+  const first = await play(context);
+  await playStages(first, stages.slice(0, 2), frames);
+  // The computer's first reply is an opening one, drawn at random: from here on only the parts of
+  // the screen that do not show the board are compared, the status line and the question.
+  const parts = [{ top: StatusTop, bottom: StatusBottom }, QuestionBox, { top: StatusTop, bottom: StatusBottom }];
+  for (let s = 2; s < 5; ++s) {
+    for (const step of stages[s]) {
+      await tap(first, step);
+    }
+    assert.equal(await settle(first, frames[s], parts[s - 2]), 0, `stage ${s}`);
+  }
+  await first.close();
+  const page = await play(context);
+  await playStages(page, stages.slice(5), frames.slice(5));
+  // What the page shows after the reload is the desktop's scoreboard with the loss counted, not
+  // an empty one.
+  assert.notEqual(await settle(page, emptyScoreboard, { timeoutMs: 200 }), 0);
   assert.deepEqual(await noProgramComplaints(page), []);
   await context.close();
 });
