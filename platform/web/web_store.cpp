@@ -27,20 +27,25 @@ struct alignas(8) File {
     bool mainDatabase;
 };
 
-// Waits for the page's thread to set `done` to 1 (done) or 2 (failed); false when it failed or
-// took too long.
-bool awaitPage(std::atomic<std::uint32_t>& done) {
-    while (done.load() == 0) {
-        if (emscripten_futex_wait(&done, 0, SyncTimeoutMs) == -ETIMEDOUT) {
-            return false;
-        }
+// The word the page's thread answers in: 1 done, 2 failed. It is on the heap because after a
+// time-out the page may still answer, and must not write into a stack frame that is gone.
+using PageAnswer = std::atomic<std::uint32_t>;
+
+// Waits for the page's answer; false when it failed or took too long. An unanswered word is left
+// to the page.
+bool awaitPage(PageAnswer* done) {
+    while (done->load() == 0 && emscripten_futex_wait(done, 0, SyncTimeoutMs) != -ETIMEDOUT) {
     }
-    return done.load() == 1;
+    const std::uint32_t answer = done->load();
+    if (answer != 0) {
+        delete done;
+    }
+    return answer == 1;
 }
 
 void flush() {
     static std::atomic<bool> warned{false};
-    alignas(4) std::atomic<std::uint32_t> done{0};
+    auto* done = new PageAnswer{0};
     MAIN_THREAD_ASYNC_EM_ASM(
         {
             FS.syncfs(
@@ -49,7 +54,7 @@ void flush() {
                     Atomics.notify(HEAP32, $0 >> 2);
                 });
         },
-        &done);
+        done);
     if (!awaitPage(done) && !warned.exchange(true)) {
         std::fprintf(stderr, "quintarole: the browser did not keep the store; changes last until the "
                              "page is closed\n");
@@ -194,7 +199,7 @@ sqlite3_vfs wrapper = {};
 } // namespace
 
 void mountStore(const char* folder) {
-    alignas(4) std::atomic<std::uint32_t> done{0};
+    auto* done = new PageAnswer{0};
     MAIN_THREAD_ASYNC_EM_ASM(
         {
             var folder = UTF8ToString($0);
@@ -211,7 +216,7 @@ void mountStore(const char* folder) {
             }
             FS.syncfs(true, finish);
         },
-        folder, &done);
+        folder, done);
     if (!awaitPage(done)) {
         std::fprintf(stderr, "quintarole: the browser keeps no storage for this page; settings and scores "
                              "last until it is closed\n");
