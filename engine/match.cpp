@@ -1,13 +1,14 @@
 #include "engine/match.h"
 
 #include "engine/choose.h"
+#include "engine/fields.h"
 #include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board_text.h"
 #include "game/captures.h"
 #include "game/game_record.h"
+#include "opponent/analysis_board.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -51,15 +52,8 @@ MatchMove randomMove(const std::int32_t states[PointCount], std::int32_t side, s
 }
 
 bool isLegal(const std::int32_t states[PointCount], std::int32_t side, MatchMove move) {
-    if (move.from < 0 || move.from >= PointCount || move.to < 0 || states[move.from] != side) {
-        return false;
-    }
-    for (int link : board[move.from].links) {
-        if (link == move.to) {
-            return states[link] == Empty;
-        }
-    }
-    return false;
+    return move.from >= 0 && move.from < PointCount && move.to >= 0 && move.to < PointCount &&
+           states[move.from] == side && states[move.to] == Empty && areLinked(move.from, move.to);
 }
 
 // The position with its side to move, in base 3.
@@ -71,32 +65,14 @@ std::uint64_t positionKey(const std::int32_t states[PointCount], std::int32_t si
     return key * 2 + static_cast<std::uint64_t>(side);
 }
 
-bool fail(std::string& answer, const std::string& reason) {
-    answer = "error: " + reason;
-    return false;
-}
-
-template <typename Number> bool parseField(std::string_view field, Number low, Number high, Number& value) {
-    if (field.empty() || field.front() == '+' || field.front() == '-') {
-        return false;
-    }
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size() && value >= low && value <= high;
+// A match's fields are levels, a count and a seed: they take no sign at all, not even "-0".
+template <typename Number>
+bool parseField(std::string_view field, std::type_identity_t<Number> low, std::type_identity_t<Number> high,
+                Number& value) {
+    return !field.starts_with('-') && parseNumber(field, low, high, value);
 }
 
 } // namespace
-
-MoveOutcome playMatchMove(std::int32_t states[PointCount], std::int32_t side, MatchMove move) {
-    for (int p = 0; p < PointCount; ++p) {
-        board[p].state = states[p];
-    }
-    game.sideToMove = side;
-    const MoveOutcome outcome = playMove(move.from, move.to);
-    for (int p = 0; p < PointCount; ++p) {
-        states[p] = board[p].state;
-    }
-    return outcome;
-}
 
 MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t side, MatchPlayer& player,
                            std::uint64_t draw) {
@@ -134,17 +110,12 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
     result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, Empty, GameEnd::PlyCap, 0, "",
               {}};
     MatchPlayer players[2] = {{result.blackLevel}, {result.whiteLevel}};
+    setStartPosition();
     std::int32_t states[PointCount];
     for (int p = 0; p < PointCount; ++p) {
-        states[p] = Empty;
+        states[p] = board[p].state;
     }
-    for (int p : {3, 11, 15, 16, 17, 19}) {
-        states[p] = Black;
-    }
-    for (int p : {0, 9, 13, 14, 18, 20}) {
-        states[p] = White;
-    }
-    std::int32_t side = White;
+    std::int32_t side = game.sideToMove;
     // Both games of a pair open alike: the opening's draws follow the pair, not the game.
     const std::uint64_t pair = static_cast<std::uint64_t>((number - 1) / 2);
     std::unordered_map<std::uint64_t, int> seen;
@@ -168,7 +139,7 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
                     std::to_string(number) + " at " + boardToText(states);
             return false;
         }
-        const MoveOutcome outcome = playMatchMove(states, side, move);
+        const MoveOutcome outcome = playMoveOn(states, side, move.from, move.to);
         result.moves.push_back(move);
         ++result.plies;
         if (outcome.gameOver) {

@@ -35,10 +35,6 @@ struct MatchMove {
 MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t side, MatchPlayer& player,
                            std::uint64_t draw);
 
-// The game's own move and captures, on a position held apart from the live board.
-struct MoveOutcome;
-MoveOutcome playMatchMove(std::int32_t states[PointCount], std::int32_t side, MatchMove move);
-
 enum class GameEnd { Won, PlyCap, Repetition };
 
 struct MatchGame {

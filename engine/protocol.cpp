@@ -2,14 +2,15 @@
 
 #include "engine/bench_suite.h"
 #include "engine/choose.h"
+#include "engine/fields.h"
 #include "engine/match.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/captures.h"
 #include "game/game_record.h"
 #include "game/point_states.h"
+#include "opponent/analysis_board.h"
 
-#include <charconv>
 #include <cstdint>
 #include <istream>
 #include <limits>
@@ -35,12 +36,6 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     return fields;
 }
 
-bool fail(std::string& answer, std::string_view reason) {
-    answer = "error: ";
-    answer += reason;
-    return false;
-}
-
 // A bad field as an answer quotes it: its first 80 characters at most, whatever its length.
 std::string quoted(std::string_view field) {
     constexpr std::size_t Shown = 80;
@@ -49,14 +44,6 @@ std::string quoted(std::string_view field) {
     text.append(field.substr(0, Shown));
     text.append(field.size() > Shown ? "...'" : "'");
     return text;
-}
-
-bool parseNumber(std::string_view field, std::int64_t low, std::int64_t high, std::int64_t& value) {
-    if (field.empty() || field.front() == '+') {
-        return false;
-    }
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size() && value >= low && value <= high;
 }
 
 bool parseBoard(std::string_view field, std::int32_t states[PointCount], std::string& answer) {
@@ -158,21 +145,13 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     if (states[to] != Empty) {
         return fail(answer, "point " + std::to_string(to) + " is not empty");
     }
-    bool linked = false;
-    for (int link : board[from].links) {
-        linked = linked || link == to;
-    }
-    if (!linked) {
+    if (!areLinked(static_cast<int>(from), static_cast<int>(to))) {
         return fail(answer,
                     "points " + std::to_string(from) + " and " + std::to_string(to) + " are not linked");
     }
-    for (int p = 0; p < PointCount; ++p) {
-        board[p].state = states[p];
-    }
-    game.sideToMove = side;
-    const MoveOutcome outcome = playMove(static_cast<int>(from), static_cast<int>(to));
+    const MoveOutcome outcome = playMoveOn(states, side, static_cast<int>(from), static_cast<int>(to));
     const char winner = !outcome.gameOver ? '-' : game.winner == Black ? 'b' : 'w';
-    answer = liveBoardText() + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
+    answer = boardToText(states) + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
              std::to_string(outcome.capturedCount);
     return true;
 }

@@ -9,7 +9,7 @@
 constexpr int MaxEngineLevel = 12;
 
 // Writes the answer to one line (several lines for bench) into `answer`, without a final
-// newline. Returns false when the line was malformed or illegal; the answer is then one line
+// newline; prepareEngine (engine/choose.h) has run once before. Returns false when the line was malformed or illegal; the answer is then one line
 // starting with "error: ".
 bool answerLine(std::string_view line, std::string& answer);
 

@@ -79,3 +79,15 @@ MoveOutcome playMove(int from, int to) {
     }
     return outcome;
 }
+
+MoveOutcome playMoveOn(std::int32_t states[], std::int32_t side, int from, int to) {
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = states[p];
+    }
+    game.sideToMove = side;
+    const MoveOutcome outcome = playMove(from, to);
+    for (int p = 0; p < PointCount; ++p) {
+        states[p] = board[p].state;
+    }
+    return outcome;
+}

@@ -19,3 +19,7 @@ struct MoveOutcome {
 // goes to the Empty point `to`, the side to move changes, the new side's groups without an Empty
 // neighbour come off, and a side left with fewer than three stones loses. Draws and sounds nothing.
 MoveOutcome playMove(int from, int to);
+
+// The same move on a position held apart from the live board (the engine's): the live board takes
+// `states` with `side` to move, the move is played there, and `states` takes the result.
+MoveOutcome playMoveOn(std::int32_t states[], std::int32_t side, int from, int to);

@@ -21,20 +21,11 @@ LPARAM tapAt(int point) {
     return MAKELPARAM(static_cast<WORD>(board[point].x), static_cast<WORD>(board[point].y));
 }
 
-bool isLinked(int from, int to) {
-    for (int link : board[from].links) {
-        if (link == to) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The chooser's answer is played only when it is a move of Black on the live board; a chooser
 // cut short by the end of the program delivers none.
 bool isBlackMove(int from, int to) {
     return from >= 0 && from < PointCount && to >= 0 && to < PointCount && board[from].state == Black &&
-           board[to].state == Empty && isLinked(from, to);
+           board[to].state == Empty && areLinked(from, to);
 }
 
 // Any legal move of Black, should a chooser ever deliver none in play. Black always has one

@@ -3,8 +3,8 @@
 #include "engine/match.h"
 #include "engine/turned_board.h"
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
-#include "game/moves.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ bool isLegal(const States& s, std::int32_t side, MatchMove m) {
 }
 
 MoveOutcome play(States& s, std::int32_t side, MatchMove m) {
-    return playMatchMove(s.data(), side, m);
+    return playMoveOn(s.data(), side, m.from, m.to);
 }
 
 std::string text(const States& s) {
