@@ -6,8 +6,6 @@
 #include "engine/turned_board.h"
 #include "game/board_text.h"
 #include "game/captures.h"
-#include "game/game_record.h"
-#include "opponent/analysis_board.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,30 +28,10 @@ std::uint64_t drawFor(std::uint64_t seed, Stream stream, std::uint64_t a, std::u
     return mix(mix(mix(mix(seed) ^ stream) ^ a) ^ b);
 }
 
-int legalMoves(const std::int32_t states[PointCount], std::int32_t side, MatchMove moves[]) {
-    int count = 0;
-    for (int p = 0; p < PointCount; ++p) {
-        if (states[p] != side) {
-            continue;
-        }
-        for (int link : board[p].links) {
-            if (link >= 0 && states[link] == Empty) {
-                moves[count++] = {p, link};
-            }
-        }
-    }
-    return count;
-}
-
 MatchMove randomMove(const std::int32_t states[PointCount], std::int32_t side, std::uint64_t draw) {
-    MatchMove moves[PointCount * LinkSlots];
-    const int count = legalMoves(states, side, moves);
-    return count == 0 ? MatchMove{-1, -1} : moves[draw % static_cast<std::uint64_t>(count)];
-}
-
-bool isLegal(const std::int32_t states[PointCount], std::int32_t side, MatchMove move) {
-    return move.from >= 0 && move.from < PointCount && move.to >= 0 && move.to < PointCount &&
-           states[move.from] == side && states[move.to] == Empty && areLinked(move.from, move.to);
+    Slide slides[MostSlides];
+    const int count = legalSlides(states, side, slides);
+    return count == 0 ? MatchMove{-1, -1} : slides[draw % static_cast<std::uint64_t>(count)];
 }
 
 // The position with its side to move, in base 3.
@@ -107,19 +85,17 @@ MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t s
 bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_t seed, int number,
                    MatchGame& result, std::string& error) {
     const bool aIsWhite = number % 2 == 1;
-    result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, Empty, GameEnd::PlyCap, 0, "",
+    result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, NoSide, GameEnd::PlyCap, 0, "",
               {}};
     MatchPlayer players[2] = {{result.blackLevel}, {result.whiteLevel}};
     setStartPosition();
-    std::int32_t states[PointCount];
-    for (int p = 0; p < PointCount; ++p) {
-        states[p] = board[p].state;
-    }
-    std::int32_t side = game.sideToMove;
+    Position position = livePosition();
+    const std::int32_t* states = position.states;
     // Both games of a pair open alike: the opening's draws follow the pair, not the game.
     const std::uint64_t pair = static_cast<std::uint64_t>((number - 1) / 2);
     std::unordered_map<std::uint64_t, int> seen;
     for (;;) {
+        const std::int32_t side = position.sideToMove;
         if (++seen[positionKey(states, side)] == 3) {
             result.end = GameEnd::Repetition;
             break;
@@ -134,20 +110,19 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
                 ? randomMove(states, side, drawFor(seed, OpeningStream, pair, ply))
                 : choosePlayerMove(states, side, players[side],
                                    drawFor(seed, MoveStream, static_cast<std::uint64_t>(number), ply));
-        if (!isLegal(states, side, move)) {
+        if (!isLegalSlide(position.states, position.sideToMove, move.from, move.to)) {
             error = "level " + std::to_string(players[side].level) + " chose no legal move in game " +
                     std::to_string(number) + " at " + boardToText(states);
             return false;
         }
-        const MoveOutcome outcome = playMoveOn(states, side, move.from, move.to);
+        const MoveOutcome outcome = playMoveOn(position, move.from, move.to);
         result.moves.push_back(move);
         ++result.plies;
         if (outcome.gameOver) {
-            result.winner = game.winner;
+            result.winner = outcome.winner;
             result.end = GameEnd::Won;
             break;
         }
-        side = opponentOf(side);
     }
     result.board = boardToText(states);
     return true;
@@ -159,7 +134,7 @@ MatchScore scoreMatch(const std::vector<MatchGame>& games) {
     std::vector<std::pair<double, int>> pairs;
     for (const MatchGame& g : games) {
         const std::int32_t aSide = g.number % 2 == 1 ? White : Black;
-        const double points = g.winner == Empty ? 0.5 : g.winner == aSide ? 1.0 : 0.0;
+        const double points = g.winner == NoSide ? 0.5 : g.winner == aSide ? 1.0 : 0.0;
         score.wins += points == 1.0;
         score.losses += points == 0.0;
         score.draws += points == 0.5;

@@ -2,7 +2,7 @@
 // the turned board, so each level plays either colour as it plays Black in the game.
 #pragma once
 
-#include "game/board.h"
+#include "game/rules.h"
 
 #include <cstdint>
 #include <string>
@@ -25,10 +25,7 @@ struct MatchPlayer {
     std::int32_t count = 0; // its moves so far
 };
 
-struct MatchMove {
-    int from;
-    int to;
-};
+using MatchMove = Slide;
 
 // The player's move for `side` in the position, counted and remembered as the computer's worker
 // does. `draw` gives the opening reply's tick and the random mover's pick. {-1, -1}: no move.
@@ -41,7 +38,7 @@ struct MatchGame {
     int number; // from 1; in odd games the first level plays White
     int whiteLevel;
     int blackLevel;
-    std::int32_t winner; // Black, White, or Empty for a draw
+    std::int32_t winner; // Black, White, or NoSide for a draw
     GameEnd end;
     int plies;
     std::string board; // the final position, b w or . for points 0..20

@@ -6,10 +6,7 @@
 #include "engine/match.h"
 #include "game/board.h"
 #include "game/board_text.h"
-#include "game/captures.h"
-#include "game/game_record.h"
-#include "game/point_states.h"
-#include "opponent/analysis_board.h"
+#include "game/rules.h"
 
 #include <cstdint>
 #include <istream>
@@ -99,7 +96,7 @@ bool answerChoose(const std::vector<std::string_view>& fields, std::string& answ
         return fail(answer, "TICK must be a number from 0 to 4294967295");
     }
     query.tick = static_cast<std::uint32_t>(value);
-    if (!hasMove(query.states, Black)) {
+    if (!hasLegalSlide(query.states, Black)) {
         return fail(answer, "Black has no move on this board");
     }
     const ChooseAnswer chosen = chooseMove(query);
@@ -118,11 +115,12 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     if (fields.size() != 5) {
         return fail(answer, "play takes 4 fields: BOARD SIDE FROM TO");
     }
-    std::int32_t states[PointCount];
+    Position position;
+    std::int32_t* states = position.states;
     if (!parseBoard(fields[1], states, answer)) {
         return false;
     }
-    std::int32_t side = 0;
+    std::int32_t& side = position.sideToMove;
     if (fields[2] == "b") {
         side = Black;
     } else if (fields[2] == "w") {
@@ -145,13 +143,13 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     if (states[to] != Empty) {
         return fail(answer, "point " + std::to_string(to) + " is not empty");
     }
-    if (!areLinked(static_cast<int>(from), static_cast<int>(to))) {
+    if (!pointsLinked(static_cast<int>(from), static_cast<int>(to))) {
         return fail(answer,
                     "points " + std::to_string(from) + " and " + std::to_string(to) + " are not linked");
     }
-    const MoveOutcome outcome = playMoveOn(states, side, static_cast<int>(from), static_cast<int>(to));
-    const char winner = !outcome.gameOver ? '-' : game.winner == Black ? 'b' : 'w';
-    answer = boardToText(states) + " " + (game.sideToMove == Black ? "b" : "w") + " " + winner + " " +
+    const MoveOutcome outcome = playMoveOn(position, static_cast<int>(from), static_cast<int>(to));
+    const char winner = !outcome.gameOver ? '-' : outcome.winner == Black ? 'b' : 'w';
+    answer = boardToText(states) + " " + (position.sideToMove == Black ? "b" : "w") + " " + winner + " " +
              std::to_string(outcome.capturedCount);
     return true;
 }

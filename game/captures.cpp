@@ -29,65 +29,44 @@ void markLiveGroup(int point, int side) {
 }
 
 void captureLiveGroups(int side) {
-    for (BoardPoint& point : board) {
-        point.reached = 0;
-    }
+    const Position position = livePosition();
+    const std::uint32_t surrounded = surroundedStones(position.states, side);
     for (int p = 0; p < PointCount; ++p) {
-        if (board[p].state == side && liveLibertyCount(p) > 0) {
-            markLiveGroup(p, side);
+        const bool doomed = (surrounded >> p) & 1u;
+        board[p].reached = board[p].state == side && !doomed;
+        if (doomed) {
+            board[p].state = Doomed;
         }
     }
-    for (BoardPoint& point : board) {
-        if (point.state == side && !point.reached) {
-            point.state = Doomed;
-        }
+}
+
+Position livePosition() {
+    Position position;
+    for (int p = 0; p < PointCount; ++p) {
+        position.states[p] = board[p].state;
     }
+    position.sideToMove = game.sideToMove;
+    return position;
+}
+
+void setLivePosition(const Position& position) {
+    for (int p = 0; p < PointCount; ++p) {
+        board[p].state = position.states[p];
+    }
+    game.sideToMove = position.sideToMove;
 }
 
 MoveOutcome playMove(int from, int to) {
-    MoveOutcome outcome;
-    board[to].state = game.sideToMove;
-    board[from].state = Empty;
+    Position position = livePosition();
+    const MoveOutcome outcome = playMoveOn(position, from, to);
+    setLivePosition(position);
+    for (BoardPoint& point : board) {
+        point.reached = point.state == game.sideToMove;
+    }
     game.selectedPoint = -1;
-    game.sideToMove = opponentOf(game.sideToMove);
-    captureLiveGroups(game.sideToMove);
-    for (int p = 0; p < PointCount; ++p) {
-        switch (board[p].state) {
-        case Doomed:
-            board[p].state = Empty;
-            outcome.captured |= 1u << p;
-            ++outcome.capturedCount;
-            break;
-        case White:
-            ++outcome.whiteStones;
-            break;
-        case Black:
-            ++outcome.blackStones;
-            break;
-        default:
-            break;
-        }
-    }
-    if (outcome.whiteStones < 3) {
-        game.winner = Black;
+    if (outcome.gameOver) {
+        game.winner = outcome.winner;
         game.status = GameOverPending;
-        outcome.gameOver = true;
-    } else if (outcome.blackStones < 3) {
-        game.winner = White;
-        game.status = GameOverPending;
-        outcome.gameOver = true;
-    }
-    return outcome;
-}
-
-MoveOutcome playMoveOn(std::int32_t states[], std::int32_t side, int from, int to) {
-    for (int p = 0; p < PointCount; ++p) {
-        board[p].state = states[p];
-    }
-    game.sideToMove = side;
-    const MoveOutcome outcome = playMove(from, to);
-    for (int p = 0; p < PointCount; ++p) {
-        states[p] = board[p].state;
     }
     return outcome;
 }

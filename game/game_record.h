@@ -1,6 +1,8 @@
 // The one program-wide record of game state.
 #pragma once
 
+#include "game/rules.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -12,8 +14,8 @@ enum OpponentLevel : std::int32_t { Novice = 1, Amateur = 5, Pro = 7, Diehard = 
 constexpr unsigned ComputerTapMarker = 777;
 
 struct GameRecord {
-    std::int32_t sideToMove = 3; // 3 until the first game
-    std::int32_t winner = 3;
+    std::int32_t sideToMove = NoSide; // until the first game
+    std::int32_t winner = NoSide;
     std::int32_t selectedPoint = -1;
     GameStatus status = NoGame;
     std::uint8_t computerPlays = 1;

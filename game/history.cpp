@@ -73,7 +73,7 @@ bool redoMove(HWND window) {
         InvalidateRect(window, &statusRect, FALSE);
         game.drawAgreed = 0;
         game.status = InPlay;
-        game.winner = 3;
+        game.winner = NoSide;
     }
     history.historyIndex = (history.historyIndex + 1) % HistorySlots;
     restorePosition(window, history.positions[history.historyIndex]);
@@ -83,13 +83,14 @@ bool redoMove(HWND window) {
         whiteStones += point.state == White;
         blackStones += point.state == Black;
     }
+    const std::int32_t winner = winnerByStones(whiteStones, blackStones);
     clearSelection(window);
     game.lastComputerFrom = -1;
     game.lastComputerTo = -1;
     game.sideToMove = White;
-    if (whiteStones < 3 || blackStones < 3) {
+    if (winner != NoSide) {
         game.status = GameOverPending;
-        game.winner = whiteStones >= 3 ? White : Black;
+        game.winner = winner;
         InvalidateRect(window, &statusRect, FALSE);
     }
     return true;

@@ -18,15 +18,7 @@ bool isTapAcceptable(int point, int selection) {
     if (point == selection || state == game.sideToMove) {
         return true;
     }
-    if (state != Empty) {
-        return false;
-    }
-    for (int link : board[selection].links) {
-        if (link == point) {
-            return true;
-        }
-    }
-    return false;
+    return isLegalSlide(livePosition().states, game.sideToMove, selection, point);
 }
 
 int findTappedPoint(int x, int y) {

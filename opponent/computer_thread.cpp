@@ -1,6 +1,7 @@
 #include "opponent/computer_thread.h"
 
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "game/history.h"
 #include "opponent/analysis_board.h"
@@ -24,26 +25,19 @@ LPARAM tapAt(int point) {
 // The chooser's answer is played only when it is a move of Black on the live board; a chooser
 // cut short by the end of the program delivers none.
 bool isBlackMove(int from, int to) {
-    return from >= 0 && from < PointCount && to >= 0 && to < PointCount && board[from].state == Black &&
-           board[to].state == Empty && areLinked(from, to);
+    return isLegalSlide(livePosition().states, Black, from, to);
 }
 
 // Any legal move of Black, should a chooser ever deliver none in play. Black always has one
 // when woken: every Black group that survived White's move touches an Empty point.
 bool firstBlackMove(int& from, int& to) {
-    for (int p = 0; p < PointCount; ++p) {
-        if (board[p].state != Black) {
-            continue;
-        }
-        for (int link : board[p].links) {
-            if (link >= 0 && board[link].state == Empty) {
-                from = p;
-                to = link;
-                return true;
-            }
-        }
+    Slide slides[MostSlides];
+    if (legalSlides(livePosition().states, Black, slides) == 0) {
+        return false;
     }
-    return false;
+    from = slides[0].from;
+    to = slides[0].to;
+    return true;
 }
 
 } // namespace

@@ -542,7 +542,11 @@ void rewindRootMoves() {
 }
 
 bool isLegalBlackMove(int from, int to) {
-    return analysisBoard[from].state == Black && analysisBoard[to].state == Empty && areLinked(from, to);
+    std::int32_t states[PointCount];
+    for (int p = 0; p < PointCount; ++p) {
+        states[p] = analysisBoard[p].state;
+    }
+    return isLegalSlide(states, Black, from, to);
 }
 
 bool stoppedChoice(int& from, int& to) {

@@ -3,8 +3,8 @@
 #include "engine/match.h"
 #include "engine/turned_board.h"
 #include "game/board.h"
-#include "game/captures.h"
 #include "game/game_record.h"
+#include "game/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,12 @@ bool isLegal(const States& s, std::int32_t side, MatchMove m) {
 }
 
 MoveOutcome play(States& s, std::int32_t side, MatchMove m) {
-    return playMoveOn(s.data(), side, m.from, m.to);
+    Position position;
+    std::copy(s.begin(), s.end(), position.states);
+    position.sideToMove = side;
+    const MoveOutcome outcome = playMoveOn(position, m.from, m.to);
+    std::copy(std::begin(position.states), std::end(position.states), s.begin());
+    return outcome;
 }
 
 std::string text(const States& s) {
@@ -73,11 +78,11 @@ void expectPlayedByTheRules(const MatchGame& g, const MatchRules& rules) {
         EXPECT_EQ(g.winner, opponentOf(side)); // the side that made the last move
         break;
     case GameEnd::Repetition:
-        EXPECT_EQ(g.winner, Empty);
+        EXPECT_EQ(g.winner, NoSide);
         EXPECT_EQ((seen[{text(s), side}]), 3);
         break;
     case GameEnd::PlyCap:
-        EXPECT_EQ(g.winner, Empty);
+        EXPECT_EQ(g.winner, NoSide);
         EXPECT_LT(most, 3);
         EXPECT_EQ(g.plies, rules.plyCap);
         break;
@@ -258,7 +263,7 @@ TEST_F(Match, TheDrawRulesEndGamesThatWouldGoOnForEver) {
 }
 
 MatchGame result(int number, std::int32_t winner) {
-    return {number, 0, 0, winner, winner == Empty ? GameEnd::PlyCap : GameEnd::Won, 1, "", {}};
+    return {number, 0, 0, winner, winner == NoSide ? GameEnd::PlyCap : GameEnd::Won, 1, "", {}};
 }
 
 TEST(MatchScore, EloAndItsIntervalComeFromTheFirstLevelsPairs) {
@@ -272,14 +277,14 @@ TEST(MatchScore, EloAndItsIntervalComeFromTheFirstLevelsPairs) {
         // White wins every game: a win and a loss in each pair, so no spread.
         {{White, White, White, White}, 2, 2, 0, 0.0, 0.0},
         // Pairs of 2, 1 and 1.5 points: 75 %.
-        {{White, Black, White, White, Empty, Black},
+        {{White, Black, White, White, NoSide, Black},
          4,
          1,
          1,
          400 * std::log10(3.0),
          1.96 * std::sqrt(0.5 * 3 / 2) / 6 * 400 / (std::log(10.0) * 0.75 * 0.25)},
         // An odd game makes a pair of its own.
-        {{White, Black, Empty},
+        {{White, Black, NoSide},
          2,
          0,
          1,
@@ -288,7 +293,7 @@ TEST(MatchScore, EloAndItsIntervalComeFromTheFirstLevelsPairs) {
         {{Black, White}, 0, 2, 0, -inf, inf},
         {{White, Black}, 2, 0, 0, inf, inf},
         {{White}, 1, 0, 0, inf, inf},
-        {{Empty}, 0, 0, 1, 0.0, inf},
+        {{NoSide}, 0, 0, 1, 0.0, inf},
     };
     for (const Case& c : cases) {
         std::vector<MatchGame> games;

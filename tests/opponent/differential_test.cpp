@@ -1,8 +1,8 @@
 // The fast opponent against the plain one in the tests, on positions from random play.
 #include "support/analysis_fixture.h"
+#include "support/random_positions.h"
 #include "support/reference.h"
 
-#include "game/point_states.h"
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
@@ -19,62 +19,19 @@ struct Sample {
     reference::Query query;
 };
 
-std::vector<std::pair<int, int>> movesOf(const int states[21], int side) {
-    std::vector<std::pair<int, int>> moves;
-    for (int p = 0; p < 21; ++p) {
-        if (states[p] == side) {
-            for (int link : board[p].links) {
-                if (link >= 0 && states[link] == Empty) {
-                    moves.emplace_back(p, link);
-                }
-            }
-        }
-    }
-    return moves;
-}
-
-int stonesOf(const int states[21], int side) {
-    int n = 0;
-    for (int p = 0; p < 21; ++p) {
-        n += states[p] == side;
-    }
-    return n;
-}
-
-// Positions with Black to move, reached by random moves from the start, with varied previous
-// moves (some of them a Black move taken back), move counts and ticks.
-std::vector<reference::Query> randomPositions(int count, unsigned seed) {
+// The same positions with varied previous moves (some of them a Black move taken back), move
+// counts and ticks.
+std::vector<reference::Query> randomQueries(int count, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<reference::Query> out;
-    while (static_cast<int>(out.size()) < count) {
-        int states[21];
-        boardFromText(StartPosition, states);
-        const int plies = 1 + 2 * static_cast<int>(random() % 25); // White moves first and last
-        int lastBlack[2] = {-1, -1};
-        bool alive = true;
-        for (int ply = 0; ply < plies && alive; ++ply) {
-            const int side = ply % 2 == 0 ? White : Black;
-            const auto moves = movesOf(states, side);
-            if (moves.empty()) {
-                alive = false;
-                break;
-            }
-            const auto [from, to] = moves[random() % moves.size()];
-            reference::playOn(states, side, from, to);
-            if (side == Black) {
-                lastBlack[0] = from;
-                lastBlack[1] = to;
-            }
-            alive = stonesOf(states, Black) >= 3 && stonesOf(states, White) >= 3;
-        }
-        if (!alive || !hasMove(states, Black)) {
-            continue;
-        }
+    for (const RandomPosition& position : randomPositions(count, random, 25)) {
+        const int* states = position.states;
+        const int lastBlack[2] = {position.lastBlackFrom, position.lastBlackTo};
         reference::Query q{};
         for (int p = 0; p < 21; ++p) {
             q.states[p] = states[p];
         }
-        const auto blackMoves = movesOf(states, Black);
+        const auto blackMoves = referenceMoves(states, Black);
         switch (random() % 4) {
         case 0:
             q.lastFrom = q.lastTo = -1;
@@ -146,7 +103,7 @@ struct LevelRun {
 class Differential : public testing::TestWithParam<LevelRun> {};
 
 void expectSameChoices(const LevelRun& run) {
-    const auto positions = randomPositions(run.positions, 1000u + static_cast<unsigned>(run.level));
+    const auto positions = randomQueries(run.positions, 1000u + static_cast<unsigned>(run.level));
     for (int i = 0; i < run.positions; ++i) {
         expectSameChoice(positions[i], run.level, i);
         if (testing::Test::HasFatalFailure()) {

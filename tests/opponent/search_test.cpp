@@ -1,4 +1,5 @@
 #include "support/analysis_fixture.h"
+#include "support/random_positions.h"
 #include "support/reference.h"
 
 #include "opponent/evaluation.h"
@@ -174,43 +175,19 @@ TEST(Search, ApplyAndRestoreAMoveThatCaptures) {
     EXPECT_TRUE(analysisSetsInStep());
 }
 
-// Positions from random play (with the plain version's rules) to look for the fallbacks in.
-std::vector<std::string> randomPositions(int count, unsigned seed) {
+// Positions from random play to look for the fallbacks in.
+std::vector<std::string> randomBoards(int count, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::string> out;
-    while (static_cast<int>(out.size()) < count) {
-        int states[21];
-        boardFromText(StartPosition, states);
-        const int plies = 1 + 2 * static_cast<int>(random() % 20);
-        bool stuck = false;
-        for (int ply = 0; ply < plies && !stuck; ++ply) {
-            const int side = ply % 2 == 0 ? White : Black;
-            std::vector<std::pair<int, int>> moves;
-            for (int p = 0; p < 21; ++p) {
-                for (int link : board[p].links) {
-                    if (states[p] == side && link >= 0 && states[link] == Empty) {
-                        moves.emplace_back(p, link);
-                    }
-                }
-            }
-            stuck = moves.empty();
-            if (!stuck) {
-                const auto [f, t] = moves[random() % moves.size()];
-                reference::playOn(states, side, f, t);
-            }
-        }
-        const std::string text = boardToText(states);
-        const auto blacks = std::count(text.begin(), text.end(), 'b');
-        if (!stuck && blacks >= 3) {
-            out.push_back(text);
-        }
+    for (const RandomPosition& position : randomPositions(count, random, 20)) {
+        out.push_back(boardToText(position.states));
     }
     return out;
 }
 
 TEST(Search, TheReversalOfTheLastMoveGivesWayToAnEqualSecondEntry) {
     int equal = 0, unequal = 0;
-    for (const std::string& position : randomPositions(300, 11)) {
+    for (const std::string& position : randomBoards(300, 11)) {
         const Choice plain = choose(position, 4, 2);
         if (!plain.moved || lastSearchReport.fell || rootMoves.count < 2) {
             continue;
