@@ -10,6 +10,15 @@ enum GameStatus : std::int32_t { NoGame = 0, InPlay = 1, GameOverPending = 2, Ga
 
 enum OpponentLevel : std::int32_t { Novice = 1, Amateur = 5, Pro = 7, Diehard = 8, Human = 500 };
 
+// The first of a level's three scoreboard counters (won, lost, drawn).
+enum ScoreSlot : std::int32_t {
+    NoviceSlot = 0,
+    AmateurSlot = 3,
+    ProSlot = 6,
+    DiehardSlot = 9,
+    HumanSlot = 12
+};
+
 // The wParam that marks the computer's own taps.
 constexpr unsigned ComputerTapMarker = 777;
 
@@ -25,7 +34,7 @@ struct GameRecord {
     std::uint8_t drawAgreed = 0;
     std::int32_t computerMoveCount = 0;
     std::int32_t opponentLevel = Novice;
-    std::int32_t scoreSlot = 3;
+    std::int32_t scoreSlot = AmateurSlot;
     std::int32_t tournamentMode = 0;
     std::uint8_t gameOverSoundOff = 0;
     std::int32_t lastComputerFrom = 0;

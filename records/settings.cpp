@@ -44,15 +44,15 @@ OpponentLevel readOpponentLevel() {
 std::int32_t scoreSlotFor(std::int32_t level) {
     switch (level) {
     case Novice:
-        return 0;
+        return NoviceSlot;
     case Pro:
-        return 6;
+        return ProSlot;
     case Diehard:
-        return 9;
+        return DiehardSlot;
     case Human:
-        return 12;
+        return HumanSlot;
     default:
-        return 3;
+        return AmateurSlot;
     }
 }
 
