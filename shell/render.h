@@ -10,3 +10,5 @@ void drawCircle(HDC dc, int x, int y, int radius);
 void drawStones(HDC dc);
 void prepareBackBuffer(HWND window);
 void paintBoard(HWND window);
+// The next paint says the status line to a screen reader even when its text has not changed.
+void sayStatusAgain();
