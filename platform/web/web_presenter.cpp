@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace platform::web {
@@ -134,6 +135,16 @@ void WebPresenter::setCursor(CursorShape shape) {
 
 void WebPresenter::raise() {
     MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.raise(); });
+}
+
+void WebPresenter::announce(LPCWSTR text) {
+    // The page's thread copies the words out before the call returns: they die after it.
+    MAIN_THREAD_EM_ASM(
+        {
+            const start = $0 >> 1;
+            Module.quintarole.announce(String.fromCharCode.apply(null, HEAPU16.subarray(start, start + $1)));
+        },
+        text, std::char_traits<char16_t>::length(text));
 }
 
 void WebPresenter::setOrientation(int degrees) {
