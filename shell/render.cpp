@@ -92,6 +92,25 @@ void sayStatusAgain() {
     spokenStatus[0] = 0;
 }
 
+void sayPosition(LPCWSTR what) {
+    WCHAR text[160]; // 21 points of two digits, separators and the two names
+    WCHAR* at = text + wsprintfW(text, u"%s", what);
+    for (const std::int32_t side : {White, Black}) {
+        at += wsprintfW(at, side == White ? u" White on" : u" Black on");
+        const WCHAR* separator = u" ";
+        int count = 0;
+        for (int p = 0; p < PointCount; ++p) {
+            if (board[p].state == side) {
+                at += wsprintfW(at, u"%s%d", separator, p);
+                separator = u", ";
+                ++count;
+            }
+        }
+        at += wsprintfW(at, count == 0 ? u" no point." : u".");
+    }
+    platform::announce(text);
+}
+
 void paintBoard(HWND window) {
     PAINTSTRUCT paint = {};
     HDC dc = BeginPaint(window, &paint);

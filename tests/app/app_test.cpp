@@ -452,6 +452,21 @@ TEST(Headless, AScriptedGameSaysItsMovesInWords) {
     EXPECT_NE(about.find(". Keep three stones or more to win. We wish you"), std::string::npos) << about;
 }
 
+// Undo and redo change the board without a move: they say where the stones stand then.
+TEST(Headless, UndoAndRedoSayThePosition) {
+    TempDir store;
+    TempDir runtime;
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "tap 25 307\ntap 35 254\ntap 120 81\ntap 120 111\nidle\nsaid\n"
+            "tap 120 307\nidle\ntap 152 307\nidle\nsaid\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string undone = "Undo. White on 0, 9, 13, 14, 18, 20. Black on 3, 11, 15, 16, 17, 19.\n"
+                               "Redo. White on 0, 5, 13, 14, 18, 20. Black on 3, 6, 15, 16, 17, 19.\n";
+    ASSERT_GE(result.out.size(), undone.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - undone.size()), undone) << result.out;
+}
+
 TEST(Headless, TheEndOfTheInputClosesTheProgram) {
     TempDir store;
     TempDir runtime;
