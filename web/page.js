@@ -11,7 +11,6 @@
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
-  const bar = document.getElementById('bar');
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const restart = document.getElementById('restart');
@@ -172,6 +171,7 @@
     if (page.framesDrawn === 1) {
       page.firstFrameMs = performance.now(); // since the page's navigation began
       loading.hidden = true;
+      window.fetch = plainFetch;
     }
   }
 
@@ -182,12 +182,48 @@
     loadingText.textContent = text + ' ' + Math.round(loadingBar.value) + ' %';
   }
 
-  // Emscripten's loader says how far the program's files have come: "Downloading data... (3/9)".
+  // How far the program's files have come: the loader's own word for its data file ("Downloading
+  // data... (3/9)"), and the bytes of every fetch the page makes until the first frame.
+  const downloads = new Set();
+  const data = { done: 0, size: 0 };
+  function showDownloads() {
+    let done = data.done;
+    let size = data.size;
+    for (const download of downloads) {
+      done += Math.min(download.done, download.size);
+      size += download.size;
+    }
+    if (size > 0) {
+      progress(5 + (85 * done) / size, 'Loading the game…');
+    }
+  }
   function loaderStatus(text) {
     const parts = /\((\d+)\/(\d+)\)/.exec(text || '');
-    if (parts && Number(parts[2]) > 0) {
-      progress(10 + (80 * Number(parts[1])) / Number(parts[2]), 'Loading the game…');
+    if (parts) {
+      data.done = Number(parts[1]);
+      data.size = Number(parts[2]);
+      showDownloads();
     }
+  }
+  const plainFetch = window.fetch;
+  function countingFetch(...request) {
+    return plainFetch(...request).then((response) => {
+      const size = Number(response.headers.get('Content-Length'));
+      if (!response.ok || !response.body || !(size > 0) || page.framesDrawn > 0) {
+        return response;
+      }
+      const download = { done: 0, size };
+      downloads.add(download);
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, stream) {
+          download.done += chunk.byteLength;
+          showDownloads();
+          stream.enqueue(chunk);
+        },
+      }));
+      return new Response(counted, { status: response.status, statusText: response.statusText,
+                                     headers: response.headers });
+    });
   }
 
   // Input ------------------------------------------------------------------------------------
@@ -449,10 +485,13 @@
   // Words ------------------------------------------------------------------------------------
 
   // What the program says for a screen reader: each line a paragraph of the live region, the last
-  // few kept.
+  // few kept (and more of them in page.said, for tests).
   const SaidKept = 6;
   function announce(text) {
     page.said.push(text);
+    if (page.said.length > 1000) {
+      page.said.splice(0, 500);
+    }
     const line = document.createElement('p');
     line.textContent = text;
     said.appendChild(line);
@@ -518,6 +557,7 @@
       },
     };
     progress(5, 'Loading the game…');
+    window.fetch = countingFetch;
     const script = document.createElement('script');
     script.src = 'quintarole.js';
     script.onerror = () => show('The game could not be loaded.', 'Try again');

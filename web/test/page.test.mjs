@@ -376,6 +376,37 @@ test('the live region says the moves, a capture, the status line and a dialog', 
   await context.close();
 });
 
+test('the loading bar shows how far the download has come and goes at the first frame', async () => {
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  // What the bar showed, at every animation frame until the first frame of the game.
+  await context.addInitScript(() => {
+    window.barSeen = [];
+    const look = () => {
+      const bar = document.getElementById('loading-bar');
+      if (bar && window.quintarole?.framesDrawn === 0) {
+        window.barSeen.push(bar.value);
+      }
+      if (!window.quintarole || window.quintarole.framesDrawn === 0) {
+        requestAnimationFrame(look);
+      }
+    };
+    requestAnimationFrame(look);
+  });
+  const page = await context.newPage();
+  const network = await context.newCDPSession(page);
+  await network.send('Network.enable');
+  await network.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
+  await page.goto(address);
+  await running(page);
+  const seen = await page.evaluate(() => window.barSeen);
+  const during = new Set(seen.filter((value) => value > 5 && value < 90));
+  assert.ok(during.size >= 2, `the bar showed ${[...new Set(seen)].join(' ')}`);
+  assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'it never goes back');
+  assert.equal(await page.locator('#loading').isHidden(), true);
+  await context.close();
+});
+
 test('the sound switch is kept across a reload, and off it plays nothing', async () => {
   const context = await browser.newContext();
   const first = await play(context);
