@@ -314,6 +314,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             }
         } else if (command == "sounds" && !(words >> rest)) {
             printSounds();
+        } else if (command == "said" && !(words >> rest)) {
+            printSaid();
         } else {
             error("unknown command \"" + line + "\"");
         }
@@ -356,12 +358,22 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
         std::fflush(stdout);
     }
 
+    void printSaid() {
+        const std::vector<std::u16string> said = announcements();
+        for (std::size_t i = saidPrinted_; i < said.size(); ++i) {
+            std::printf("%s\n", platform::toUtf8(said[i].c_str()).c_str());
+        }
+        saidPrinted_ = said.size();
+        std::fflush(stdout);
+    }
+
     std::deque<platform::InputEvent> pending_;
     Mode mode_ = Mode::Commands;
     Clock::time_point deadline_{};
     int closeAttempts_ = 0;
     int lineNumber_ = 0;
     std::size_t soundsPrinted_ = 0;
+    std::size_t saidPrinted_ = 0;
     std::mutex mutex_;
     std::condition_variable woken_condition_;
     bool woken_ = false;

@@ -4,6 +4,8 @@
 #include "game/board_areas.h"
 #include "game/game_record.h"
 #include "game/handles.h"
+#include "platform/system/announce.h"
+#include "platform/system/crt.h"
 #include "platform/system/sound.h"
 #include "platform/system/thread.h"
 #include "platform/wm/window.h"
@@ -43,6 +45,22 @@ int findTappedPoint(int x, int y) {
     return isTapAcceptable(best, game.selectedPoint) ? best : -1;
 }
 
+namespace {
+
+// The move in words for a screen reader; the status line says whose turn it is or who won.
+void announceMove(std::int32_t side, int from, int to, int capturedCount) {
+    WCHAR text[64];
+    int length = wsprintfW(text, u"%s moved from %d to %d.", side == White ? u"White" : u"Black", from, to);
+    if (capturedCount == 1) {
+        wsprintfW(text + length, u" 1 stone came off.");
+    } else if (capturedCount > 1) {
+        wsprintfW(text + length, u" %d stones came off.", capturedCount);
+    }
+    platform::announce(text);
+}
+
+} // namespace
+
 void handleTap(HWND window, int x, int y) {
     const int oldSelection = game.selectedPoint;
     const int point = findTappedPoint(x, y);
@@ -59,7 +77,9 @@ void handleTap(HWND window, int x, int y) {
         return;
     }
 
+    const std::int32_t mover = board[oldSelection].state;
     const MoveOutcome outcome = playMove(oldSelection, point);
+    announceMove(mover, oldSelection, point, outcome.capturedCount);
     for (int p = 0; p < PointCount; ++p) {
         if (outcome.captured & (1u << p)) {
             invalidatePoint(window, p);

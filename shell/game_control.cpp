@@ -37,6 +37,7 @@ void startNewGame(HWND window) {
 
     PlaySoundW(nullptr, nullptr, SND_ASYNC);
     setStartPosition();
+    sayStatusAgain();
     InvalidateRect(window, nullptr, FALSE);
 
     HDC dc = GetDC(window);

@@ -107,11 +107,13 @@ LRESULT onCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     case CommandUndo:
         if (undoMove(hWnd)) {
             MessageBeep(MB_ICONHAND);
+            sayPosition(u"Undo.");
         }
         break;
     case CommandRedo:
         if (redoMove(hWnd)) {
             MessageBeep(MB_ICONQUESTION);
+            sayPosition(u"Redo.");
         }
         break;
     case CommandOptions:

@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/game_record.h"
 #include "platform/gdi/gdi.h"
+#include "platform/system/announce.h"
 #include "platform/system/crt.h"
 #include "platform/wm/window.h"
 #include "resources/ids.h"
@@ -24,24 +25,30 @@ void copyPicture(HDC destination, HBITMAP picture) {
                      PictureHeight, TransparentColour);
 }
 
+// The status line as last said to a screen reader: it is said again only when it changes.
+WCHAR spokenStatus[32] = {};
+
 void drawStatusText(HDC dc) {
     WCHAR text[32]; // the longest text, "Game Over and Nobody Wins.", has 26 characters
-    RECT rect = statusRect;
     switch (game.status) {
     case NoGame:
-        DrawTextW(dc, u"Please start a new game", 23, &rect, DT_CENTER);
+        wsprintfW(text, u"Please start a new game");
         break;
     case InPlay:
         wsprintfW(text, u"%s's turn...", game.sideToMove == White ? u"White" : u"Black");
-        DrawTextW(dc, text, -1, &rect, DT_CENTER);
         break;
     case GameOverShown:
         wsprintfW(text, u"Game Over and %s Wins.",
                   game.drawAgreed ? u"Nobody" : (game.winner == White ? u"White" : u"Black"));
-        DrawTextW(dc, text, -1, &rect, DT_CENTER);
         break;
     default:
-        break;
+        return;
+    }
+    RECT rect = statusRect;
+    DrawTextW(dc, text, -1, &rect, DT_CENTER);
+    if (wcscmp(text, spokenStatus) != 0) {
+        wcsncpy(spokenStatus, text, 32);
+        platform::announce(text);
     }
 }
 
@@ -79,6 +86,29 @@ void prepareBackBuffer(HWND window) {
     DeleteObject(picture);
     DeleteDC(memoryDC);
     ReleaseDC(window, windowDC);
+}
+
+void sayStatusAgain() {
+    spokenStatus[0] = 0;
+}
+
+void sayPosition(LPCWSTR what) {
+    WCHAR text[160]; // 21 points of two digits, separators and the two names
+    WCHAR* at = text + wsprintfW(text, u"%s", what);
+    for (const std::int32_t side : {White, Black}) {
+        at += wsprintfW(at, side == White ? u" White on" : u" Black on");
+        const WCHAR* separator = u" ";
+        int count = 0;
+        for (int p = 0; p < PointCount; ++p) {
+            if (board[p].state == side) {
+                at += wsprintfW(at, u"%s%d", separator, p);
+                separator = u", ";
+                ++count;
+            }
+        }
+        at += wsprintfW(at, count == 0 ? u" no point." : u".");
+    }
+    platform::announce(text);
 }
 
 void paintBoard(HWND window) {

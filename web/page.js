@@ -10,17 +10,25 @@
   const Kind = { PointerDown: 1, PointerUp: 2, PointerMove: 3, KeyDown: 4, KeyUp: 5, Character: 6 };
 
   const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const restart = document.getElementById('restart');
+  const loading = document.getElementById('loading');
+  const loadingBar = document.getElementById('loading-bar');
+  const loadingText = document.getElementById('loading-text');
+  const soundButton = document.getElementById('sound');
+  const fullScreenButton = document.getElementById('fullscreen');
+  const said = document.getElementById('said');
   const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(Width, Height);
+  let image = context.createImageData(Width, Height);
 
   // What the page is doing, for the player's notice and for tests.
   // sounds: what the program asked to hear, in the headless script's words; soundsStarted: how
   // many of them Web Audio began to play.
   const page = {
     state: 'loading', framesDrawn: 0, firstFrameMs: null, status: null, stderr: [], sounds: [], soundsStarted: 0,
+    said: [], soundOn: true, layout: null,
   };
   window.quintarole = page;
 
@@ -36,27 +44,112 @@
     restart.hidden = !button;
     restart.textContent = button || '';
     notice.hidden = false;
+    loading.hidden = true;
   }
 
   restart.addEventListener('click', () => location.reload());
 
   // Scale ------------------------------------------------------------------------------------
 
-  // The largest whole number of device pixels a screen pixel can take in the window.
+  // The screen is drawn in device pixels: each screen pixel a block of whole device pixels. On a
+  // desktop the blocks are the largest whole size that fits. On a phone, where a whole size can
+  // leave much of the width unused, the screen fills the space instead, its blocks one device
+  // pixel apart in size and spread evenly: device column d shows screen column
+  // floor(d * 240 / width), and likewise for rows.
+  const BarHeight = 48; // #bar in the stacked layout (style.css)
+  const SideColumn = 240; // the least room for the bar and the help beside the screen
+  const phone = window.matchMedia('(pointer: coarse)');
+  let columns = new Uint16Array(0); // the screen column of each device column of the canvas
+  let rows = new Uint16Array(0);
+  const frame = new Uint32Array(Width * Height); // the last frame, in the canvas's byte order
+
+  // Layout keeps sizes in 64ths of a CSS pixel: a size in device pixels that is no whole number
+  // of them would be drawn with its edges blended. The largest one that is, up to `most`.
+  function laidOut(most, ratio) {
+    for (let n = most; n > most - 64 && n > 0; --n) {
+      const units = (n * 64) / ratio;
+      if (Math.abs(units - Math.round(units)) < 1e-6) {
+        return n;
+      }
+    }
+    return most;
+  }
+
+  // The canvas's size in device pixels across and down, for `across` x `down` screen pixels in a
+  // room of `roomAcross` x `roomDown` device pixels, and the scale.
+  function screenSize(roomAcross, roomDown, across, down, ratio) {
+    const exact = Math.min(roomAcross / across, roomDown / down);
+    const whole = Math.max(1, Math.floor(exact));
+    if (!phone.matches || whole / exact >= 0.9) {
+      return { across: across * whole, down: down * whole, scale: whole };
+    }
+    return { across: laidOut(Math.floor(across * exact), ratio), down: laidOut(Math.floor(down * exact), ratio),
+             scale: exact };
+  }
+
   function fit() {
-    const turned = orientation % 180 !== 0;
     const ratio = window.devicePixelRatio || 1;
+    const turned = orientation % 180 !== 0;
     const across = turned ? Height : Width;
     const down = turned ? Width : Height;
-    const scale = Math.max(1, Math.floor(Math.min((innerWidth * ratio) / across, (innerHeight * ratio) / down)));
-    canvas.style.width = (Width * scale) / ratio + 'px';
-    canvas.style.height = (Height * scale) / ratio + 'px';
-    canvas.style.transform = orientation ? 'rotate(' + orientation + 'deg)' : '';
+    const viewAcross = Math.floor(innerWidth * ratio);
+    const viewDown = Math.floor(innerHeight * ratio);
+    const stacked = screenSize(viewAcross, viewDown - BarHeight * ratio, across, down, ratio);
+    const side = screenSize(viewAcross - SideColumn * ratio, viewDown, across, down, ratio);
+    const layout = side.scale >= stacked.scale ? 'side' : 'stacked';
+    const size = layout === 'side' ? side : stacked;
+    document.body.className = layout;
+    page.layout = layout;
+
+    const width = turned ? size.down : size.across; // the canvas's own, upright
+    const height = turned ? size.across : size.down;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      image = context.createImageData(width, height);
+      columns = Uint16Array.from({ length: width }, (_, d) => Math.floor((d * Width) / width));
+      rows = Uint16Array.from({ length: height }, (_, d) => Math.floor((d * Height) / height));
+      if (page.framesDrawn > 0) {
+        paint();
+      }
+    }
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    if (layout === 'side') {
+      stage.style.width = size.across / ratio + 'px';
+      stage.style.height = '';
+    } else {
+      stage.style.width = '';
+      stage.style.height = size.down / ratio + 'px';
+    }
+    // The canvas's corner on a whole device pixel, or the browser would blur it.
+    const turn = orientation ? ' rotate(' + orientation + 'deg)' : '';
+    canvas.style.transform = turn;
+    const box = canvas.getBoundingClientRect();
+    const shift = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
+    canvas.style.transform = 'translate(' + shift(box.left) + 'px, ' + shift(box.top) + 'px)' + turn;
   }
   window.addEventListener('resize', fit);
+  phone.addEventListener('change', fit);
   fit();
 
   // Frames -----------------------------------------------------------------------------------
+
+  function paint() {
+    const out = new Uint32Array(image.data.buffer);
+    const width = canvas.width;
+    for (let y = 0, at = 0; y < rows.length; ++y, at += width) {
+      if (y > 0 && rows[y] === rows[y - 1]) {
+        out.copyWithin(at, at - width, at); // the same screen row again
+        continue;
+      }
+      const from = rows[y] * Width;
+      for (let x = 0; x < width; ++x) {
+        out[at + x] = frame[from + columns[x]];
+      }
+    }
+    context.putImageData(image, 0, 0);
+  }
 
   function draw() {
     requestAnimationFrame(draw);
@@ -67,21 +160,70 @@
       return; // nothing new, or the program is writing it: the next animation frame looks again
     }
     const pixels = Module.HEAPU32.subarray(lock + 2, lock + 2 + Width * Height);
-    const out = image.data;
-    for (let i = 0, j = 0; i < pixels.length; ++i, j += 4) {
-      const pixel = pixels[i];
-      out[j] = (pixel >>> 16) & 0xff;
-      out[j + 1] = (pixel >>> 8) & 0xff;
-      out[j + 2] = pixel & 0xff;
-      out[j + 3] = 0xff;
+    for (let i = 0; i < pixels.length; ++i) {
+      const pixel = pixels[i]; // 0x00RRGGBB; the canvas's bytes are R, G, B, A
+      frame[i] = 0xff000000 | ((pixel & 0xff) << 16) | (pixel & 0xff00) | ((pixel >>> 16) & 0xff);
     }
     Atomics.store(words, lock, 0);
     lastSerial = serial;
-    context.putImageData(image, 0, 0);
+    paint();
     page.framesDrawn += 1;
     if (page.framesDrawn === 1) {
       page.firstFrameMs = performance.now(); // since the page's navigation began
+      loading.hidden = true;
+      window.fetch = plainFetch;
     }
+  }
+
+  // Loading ----------------------------------------------------------------------------------
+
+  function progress(percent, text) {
+    loadingBar.value = Math.max(loadingBar.value, percent);
+    loadingText.textContent = text + ' ' + Math.round(loadingBar.value) + ' %';
+  }
+
+  // How far the program's files have come: the loader's own word for its data file ("Downloading
+  // data... (3/9)"), and the bytes of every fetch the page makes until the first frame.
+  const downloads = new Set();
+  const data = { done: 0, size: 0 };
+  function showDownloads() {
+    let done = data.done;
+    let size = data.size;
+    for (const download of downloads) {
+      done += Math.min(download.done, download.size);
+      size += download.size;
+    }
+    if (size > 0) {
+      progress(5 + (85 * done) / size, 'Loading the game…');
+    }
+  }
+  function loaderStatus(text) {
+    const parts = /\((\d+)\/(\d+)\)/.exec(text || '');
+    if (parts) {
+      data.done = Number(parts[1]);
+      data.size = Number(parts[2]);
+      showDownloads();
+    }
+  }
+  const plainFetch = window.fetch;
+  function countingFetch(...request) {
+    return plainFetch(...request).then((response) => {
+      const size = Number(response.headers.get('Content-Length'));
+      if (!response.ok || !response.body || !(size > 0) || page.framesDrawn > 0) {
+        return response;
+      }
+      const download = { done: 0, size };
+      downloads.add(download);
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, stream) {
+          download.done += chunk.byteLength;
+          showDownloads();
+          stream.enqueue(chunk);
+        },
+      }));
+      return new Response(counted, { status: response.status, statusText: response.statusText,
+                                     headers: response.headers });
+    });
   }
 
   // Input ------------------------------------------------------------------------------------
@@ -92,19 +234,20 @@
     }
   }
 
-  // The portrait screen pixel under a point of the page, the canvas turned or not.
+  // The portrait screen pixel under a point of the page, the canvas turned or not: the one shown
+  // by the device pixel there.
   function toScreen(event) {
+    const ratio = window.devicePixelRatio || 1;
     const box = canvas.getBoundingClientRect();
-    const dx = event.clientX - (box.left + box.width / 2);
-    const dy = event.clientY - (box.top + box.height / 2);
+    const dx = (event.clientX - (box.left + box.width / 2)) * ratio;
+    const dy = (event.clientY - (box.top + box.height / 2)) * ratio;
     const angle = (-orientation * Math.PI) / 180;
     const cos = Math.round(Math.cos(angle));
     const sin = Math.round(Math.sin(angle));
-    const u = dx * cos - dy * sin + canvas.offsetWidth / 2;
-    const v = dx * sin + dy * cos + canvas.offsetHeight / 2;
     const clamp = (n, top) => Math.min(Math.max(n, 0), top - 1);
-    return [clamp(Math.floor((u * Width) / canvas.offsetWidth), Width),
-            clamp(Math.floor((v * Height) / canvas.offsetHeight), Height)];
+    const u = clamp(Math.floor(dx * cos - dy * sin + canvas.width / 2), canvas.width);
+    const v = clamp(Math.floor(dx * sin + dy * cos + canvas.height / 2), canvas.height);
+    return [columns[u], rows[v]];
   }
 
   canvas.addEventListener('pointerdown', (event) => {
@@ -159,6 +302,13 @@
   }
 
   function onKey(event) {
+    if (event.key === 'F11') {
+      if (event.type === 'keydown' && document.fullscreenEnabled) {
+        toggleFullScreen();
+        event.preventDefault();
+      }
+      return;
+    }
     const down = event.type === 'keydown';
     const key = virtualKey(event.key);
     if (down) {
@@ -224,7 +374,38 @@
     }
   }
 
+  // The player's sound switch, kept in this browser. Off, the program's sounds are still taken
+  // (and counted in page.sounds) but none is played.
+  const SoundKey = 'quintarole-sound';
+  function showSound() {
+    soundButton.setAttribute('aria-pressed', String(page.soundOn));
+    soundButton.textContent = page.soundOn ? 'Sound on' : 'Sound off';
+  }
+  try {
+    page.soundOn = localStorage.getItem(SoundKey) !== 'off';
+  } catch (error) {
+    // no storage here: the switch holds for this visit only
+  }
+  showSound();
+  soundButton.addEventListener('click', () => {
+    page.soundOn = !page.soundOn;
+    try {
+      localStorage.setItem(SoundKey, page.soundOn ? 'on' : 'off');
+    } catch (error) {
+      // as above
+    }
+    if (!page.soundOn) {
+      stopSound();
+    } else {
+      unlockAudio();
+    }
+    showSound();
+  });
+
   function playBuffer(buffer) {
+    if (!page.soundOn) {
+      return;
+    }
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
@@ -238,7 +419,7 @@
     Atomics.store(Module.HEAPU32, takenAddress >> 2, serial);
     page.sounds.push('wave of ' + size + ' bytes');
     stopSound();
-    if (!audio) {
+    if (!audio || !page.soundOn) {
       return;
     }
     const mine = generation;
@@ -259,7 +440,7 @@
   function beep(kind) {
     page.sounds.push('beep 0x' + kind.toString(16).toUpperCase());
     stopSound();
-    if (!audio) {
+    if (!audio || !page.soundOn) {
       return;
     }
     const rate = audio.sampleRate;
@@ -282,6 +463,41 @@
       at += count + pause;
     }
     playBuffer(buffer);
+  }
+
+  // Full screen ------------------------------------------------------------------------------
+
+  // The whole page goes full screen, so that the screen is sized again in whole device pixels.
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+  fullScreenButton.hidden = !document.fullscreenEnabled;
+  fullScreenButton.addEventListener('click', toggleFullScreen);
+  document.addEventListener('fullscreenchange', () => {
+    fullScreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fit();
+  });
+
+  // Words ------------------------------------------------------------------------------------
+
+  // What the program says for a screen reader: each line a paragraph of the live region, the last
+  // few kept (and more of them in page.said, for tests).
+  const SaidKept = 6;
+  function announce(text) {
+    page.said.push(text);
+    if (page.said.length > 1000) {
+      page.said.splice(0, 500);
+    }
+    const line = document.createElement('p');
+    line.textContent = text;
+    said.appendChild(line);
+    while (said.childElementCount > SaidKept) {
+      said.firstElementChild.remove();
+    }
   }
 
   // The program ------------------------------------------------------------------------------
@@ -322,8 +538,11 @@
           fit();
         },
         ended,
+        announce,
       },
+      setStatus: loaderStatus,
       onRuntimeInitialized: () => {
+        progress(90, 'Starting…');
         frameAddress = Module._quintarole_web_frame();
         page.state = 'running';
         requestAnimationFrame(draw);
@@ -337,6 +556,8 @@
         releaseLock();
       },
     };
+    progress(5, 'Loading the game…');
+    window.fetch = countingFetch;
     const script = document.createElement('script');
     script.src = 'quintarole.js';
     script.onerror = () => show('The game could not be loaded.', 'Try again');

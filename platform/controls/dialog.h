@@ -83,3 +83,11 @@ INT_PTR runPixelDialog(LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC proce
 HWND activeModalDialog();
 
 } // namespace platform
+
+namespace platform {
+
+// Says, for a screen reader, the dialog's caption and the texts of its visible controls in their
+// tab order, a list box's lines included.
+void announceDialog(HWND dialog);
+
+} // namespace platform

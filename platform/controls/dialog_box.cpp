@@ -277,6 +277,7 @@ INT_PTR runDialog(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner
         }
         ShowWindow(dialog, SW_SHOW);
         SetForegroundWindow(dialog);
+        platform::announceDialog(dialog);
 
         modalStack.push_back(dialog);
         MSG msg;

@@ -101,6 +101,11 @@ void HeadlessPresenter::raise() {
     ++raises_;
 }
 
+void HeadlessPresenter::announce(LPCWSTR text) {
+    std::lock_guard lock(mutex_);
+    announcements_.emplace_back(text);
+}
+
 int HeadlessPresenter::orientation() const {
     std::lock_guard lock(mutex_);
     return orientation_;
@@ -207,6 +212,11 @@ std::vector<CursorChange> HeadlessPresenter::cursorChanges() const {
 CursorShape HeadlessPresenter::cursor() const {
     std::lock_guard lock(mutex_);
     return cursor_;
+}
+
+std::vector<std::u16string> HeadlessPresenter::announcements() const {
+    std::lock_guard lock(mutex_);
+    return announcements_;
 }
 
 int HeadlessPresenter::raiseCount() const {

@@ -1,5 +1,5 @@
 // The presenter for tests and headless runs: no screen, the last frame readable and savable,
-// input injected by the caller, sounds, cursors and raises recorded.
+// input injected by the caller, sounds, cursors, raises and words for a screen reader recorded.
 #pragma once
 
 #include "platform/wm/presenter.h"
@@ -40,6 +40,7 @@ class HeadlessPresenter : public Presenter {
     void raise() override;
     int orientation() const override;
     void setOrientation(int degrees) override;
+    void announce(LPCWSTR text) override;
 
     // The last presented frame; white before the first.
     int frameCount() const;
@@ -63,6 +64,7 @@ class HeadlessPresenter : public Presenter {
     std::vector<CursorChange> cursorChanges() const;
     CursorShape cursor() const;
     int raiseCount() const;
+    std::vector<std::u16string> announcements() const;
 
     // Called on the window thread each time the window manager is about to block waiting for
     // input (a modal dialog's loop included), so that a test can look at the screen and inject
@@ -82,6 +84,7 @@ class HeadlessPresenter : public Presenter {
     std::vector<CursorChange> cursors_;
     CursorShape cursor_ = CursorShape::Arrow;
     int raises_ = 0;
+    std::vector<std::u16string> announcements_;
     int orientation_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace platform::web {
@@ -21,7 +22,13 @@ SharedFrame& sharedFrame() {
     return frame;
 }
 
+// The presenter the page's input goes to. The page's thread counts itself in `inputCalls` before
+// it looks and out when it is done with it, and the presenter's end waits until no call that
+// may have seen it is left: the page's thread never waits, and never uses a presenter that is gone.
+// Both sides keep the sequentially consistent order: either a call sees null, or the end sees it
+// counted.
 std::atomic<WebPresenter*> current{nullptr};
+std::atomic<int> inputCalls{0};
 
 } // namespace
 
@@ -31,6 +38,9 @@ WebPresenter::WebPresenter() {
 
 WebPresenter::~WebPresenter() {
     current.store(nullptr);
+    while (inputCalls.load() != 0) {
+        std::this_thread::yield();
+    }
 }
 
 void WebPresenter::present(const Frame& frame) {
@@ -127,6 +137,16 @@ void WebPresenter::raise() {
     MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.raise(); });
 }
 
+void WebPresenter::announce(LPCWSTR text) {
+    // The page's thread copies the words out before the call returns: they die after it.
+    MAIN_THREAD_EM_ASM(
+        {
+            const start = $0 >> 1;
+            Module.quintarole.announce(String.fromCharCode.apply(null, HEAPU16.subarray(start, start + $1)));
+        },
+        text, std::char_traits<char16_t>::length(text));
+}
+
 void WebPresenter::setOrientation(int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees % 90 != 0) {
@@ -148,10 +168,6 @@ EMSCRIPTEN_KEEPALIVE platform::web::SharedFrame* quintarole_web_frame() {
 // kind is an InputEvent::Kind; flags bit 0 Control, bit 1 Shift. 0 when the event was dropped.
 EMSCRIPTEN_KEEPALIVE int quintarole_web_input(int kind, int x, int y, int virtualKey, int flags,
                                               int character) {
-    platform::web::WebPresenter* presenter = platform::web::current.load();
-    if (presenter == nullptr) {
-        return 0;
-    }
     platform::InputEvent event;
     event.kind = static_cast<platform::InputEvent::Kind>(kind);
     event.x = std::clamp(x, 0, platform::ScreenWidth - 1);
@@ -160,7 +176,11 @@ EMSCRIPTEN_KEEPALIVE int quintarole_web_input(int kind, int x, int y, int virtua
     event.control = (flags & 1) != 0;
     event.shift = (flags & 2) != 0;
     event.character = static_cast<WCHAR>(character);
-    return presenter->push(event) ? 1 : 0;
+    platform::web::inputCalls.fetch_add(1);
+    platform::web::WebPresenter* presenter = platform::web::current.load();
+    const int taken = presenter != nullptr && presenter->push(event) ? 1 : 0;
+    platform::web::inputCalls.fetch_sub(1);
+    return taken;
 }
 
 } // extern "C"

@@ -37,6 +37,7 @@ class WebPresenter final : public Presenter {
     void raise() override;
     int orientation() const override { return orientation_.load(); }
     void setOrientation(int degrees) override;
+    void announce(LPCWSTR text) override;
 
     // From the page's thread: queues an event without ever waiting. False when the queue is full.
     bool push(const InputEvent& event);

@@ -55,6 +55,8 @@ class Presenter {
     // The emulated screen's orientation in degrees: 0 (portrait, normal) or 90, 180, 270.
     virtual int orientation() const = 0;
     virtual void setOrientation(int degrees) = 0;
+    // Words for a screen reader (platform/system/announce.h); the text dies after the call.
+    virtual void announce(LPCWSTR) {}
 };
 
 // The presenter in force; the window manager uses it for everything it shows and hears.

@@ -415,6 +415,58 @@ TEST(Headless, AScriptedGameHearsItsMovesAndKeys) {
     EXPECT_NE(before->pixels, after->pixels);
 }
 
+// What a screen reader hears comes from the program: each move with its captures, the status line
+// when it changes, a dialog's texts when it opens.
+TEST(Headless, AScriptedGameSaysItsMovesInWords) {
+    TempDir store;
+    TempDir runtime;
+    // White's moves against Novice, which answers the same every time; Black's last reply captures.
+    const int moves[][2] = {{9, 5}, {0, 9}, {13, 0}, {5, 4}, {20, 2}, {18, 1}, {4, 6}};
+    const int at[][2] = {{120, 10},  {10, 120},  {230, 120}, {120, 230}, {120, 120}, {120, 85},  {120, 155},
+                         {155, 120}, {85, 120},  {120, 55},  {55, 120},  {120, 185}, {185, 120}, {164, 19},
+                         {75, 19},   {164, 220}, {75, 220},  {19, 164},  {19, 75},   {220, 164}, {220, 75}};
+    std::string script = "said\ntap 25 307\ntap 35 254\nidle\n";
+    for (const auto& move : moves) {
+        for (int p : move) {
+            script += "tap " + std::to_string(at[p][0]) + " " + std::to_string(at[p][1] + 26) + "\n";
+        }
+        script += "idle\n";
+    }
+    script += "said\nkey ctrl+a\nidle\nsaid\n";
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()), script);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string game =
+        "Please start a new game\nWhite's turn...\n"
+        "White moved from 9 to 5.\nBlack's turn...\nBlack moved from 11 to 6.\nWhite's turn...\n"
+        "White moved from 0 to 9.\nBlack's turn...\nBlack moved from 17 to 10.\nWhite's turn...\n"
+        "White moved from 13 to 0.\nBlack's turn...\nBlack moved from 19 to 12.\nWhite's turn...\n"
+        "White moved from 5 to 4.\nBlack's turn...\nBlack moved from 15 to 19.\nWhite's turn...\n"
+        "White moved from 20 to 2.\nBlack's turn...\nBlack moved from 12 to 20.\nWhite's turn...\n"
+        "White moved from 18 to 1.\nBlack's turn...\nBlack moved from 6 to 7.\nWhite's turn...\n"
+        "White moved from 4 to 6.\nBlack's turn...\nBlack moved from 7 to 12. 1 stone came off.\n"
+        "White's turn...\n";
+    ASSERT_EQ(result.out.substr(0, game.size()), game);
+    const std::string about = result.out.substr(game.size());
+    EXPECT_EQ(about.rfind("About. Quintarole Version ", 0), 0u) << about;
+    EXPECT_NE(about.find(". Keep three stones or more to win. We wish you"), std::string::npos) << about;
+}
+
+// Undo and redo change the board without a move: they say where the stones stand then.
+TEST(Headless, UndoAndRedoSayThePosition) {
+    TempDir store;
+    TempDir runtime;
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "tap 25 307\ntap 35 254\ntap 120 81\ntap 120 111\nidle\nsaid\n"
+            "tap 120 307\nidle\ntap 152 307\nidle\nsaid\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string undone = "Undo. White on 0, 9, 13, 14, 18, 20. Black on 3, 11, 15, 16, 17, 19.\n"
+                               "Redo. White on 0, 5, 13, 14, 18, 20. Black on 3, 6, 15, 16, 17, 19.\n";
+    ASSERT_GE(result.out.size(), undone.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - undone.size()), undone) << result.out;
+}
+
 TEST(Headless, TheEndOfTheInputClosesTheProgram) {
     TempDir store;
     TempDir runtime;

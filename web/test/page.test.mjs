@@ -146,11 +146,23 @@ async function settle(page, png,
     const scratch = scratchCanvas.getContext('2d');
     scratch.drawImage(bitmap, 0, 0);
     const want = scratch.getImageData(0, 0, 240, 320).data;
-    const canvas = document.getElementById('screen').getContext('2d');
+    // The canvas is drawn in device pixels: screen pixel (x, y) is shown first at device pixel
+    // (ceil(x * width / 240), ceil(y * height / 320)).
+    const canvas = document.getElementById('screen');
+    const drawn = canvas.getContext('2d');
     const condition = eval(also);
     const deadline = performance.now() + timeoutMs;
     for (;;) {
-      const got = canvas.getImageData(0, 0, 240, 320).data;
+      const { width, height } = canvas;
+      const shown = drawn.getImageData(0, 0, width, height).data;
+      const got = new Uint8ClampedArray(240 * 320 * 4);
+      for (let y = 0; y < 320; ++y) {
+        const row = Math.ceil((y * height) / 320) * width;
+        for (let x = 0; x < 240; ++x) {
+          got.set(shown.subarray((row + Math.ceil((x * width) / 240)) * 4, (row + Math.ceil((x * width) / 240)) * 4 + 4),
+                  (y * 240 + x) * 4);
+        }
+      }
       let count = 0;
       let first = '';
       for (let i = top * 240 * 4; i < bottom * 240 * 4; i += 4) {
@@ -212,10 +224,10 @@ test('a new game, moves, undo and redo by clicks give the headless frames', asyn
   assert.deepEqual(sounds, frames.said.trimEnd().split('\n'));
   assert.ok(await page.evaluate(() => window.quintarole.soundsStarted) > 0);
 
-  // On the page the canvas is shown at a whole scale, each screen pixel a square block.
+  // On a desktop the canvas is shown at a whole scale, each screen pixel a square block.
   const box = await page.locator('#screen').boundingBox();
-  assert.equal(box.width, 240 * 3);
-  assert.equal(box.height, 320 * 3);
+  assert.equal(box.width % 240, 0);
+  assert.equal(box.width / 240, box.height / 320);
   await context.close();
 });
 
@@ -225,6 +237,212 @@ test('keys and touches give the headless frames too', async () => {
   const context = await browser.newContext({ hasTouch: true });
   const page = await play(context);
   await playStages(page, stages, frames, true);
+  await context.close();
+});
+
+// The page at a phone's and a desktop's sizes.
+const Phone = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const Sizes = [
+  { name: 'a phone held upright', options: { ...Phone, viewport: { width: 390, height: 844 } }, touch: true,
+    fills: (at) => at.screen.width >= 0.9 * at.view.width },
+  { name: 'a phone on its side', options: { ...Phone, viewport: { width: 844, height: 390 } }, touch: true,
+    fills: (at) => at.screen.height >= 0.9 * at.view.height },
+  { name: 'a desktop', options: { viewport: { width: 1920, height: 1080 } }, touch: false,
+    fills: (at) => at.across === 240 * 3 && at.down === 320 * 3 }, // the largest whole scale
+];
+
+// Where the page put its parts, in CSS pixels, and the canvas's size in its own pixels.
+function layoutOf(page) {
+  return page.evaluate(() => {
+    const place = (id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width, height: box.height };
+    };
+    const canvas = document.getElementById('screen');
+    return { screen: place('screen'), bar: place('bar'), help: place('help'), across: canvas.width, down: canvas.height,
+             ratio: devicePixelRatio, view: { width: innerWidth, height: innerHeight },
+             loading: !document.getElementById('loading').hidden };
+  });
+}
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// Layout keeps 1/64 of a CSS pixel; painting then snaps to device pixels.
+const whole = (n) => Math.abs(n - Math.round(n)) < 0.05;
+
+// Differences between the screenshot of the window, in device pixels, at the canvas's place and
+// the canvas's own pixels: none when the browser shows each canvas pixel as one device pixel.
+async function shownAsDrawn(page, box) {
+  const shot = await page.screenshot();
+  return page.evaluate(async ({ png, box }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = document.getElementById('screen');
+    const left = Math.round(box.left * devicePixelRatio);
+    const top = Math.round(box.top * devicePixelRatio);
+    const scratch = new OffscreenCanvas(canvas.width, canvas.height).getContext('2d');
+    scratch.drawImage(bitmap, -left, -top);
+    const shown = scratch.getImageData(0, 0, canvas.width, canvas.height).data;
+    const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let count = 0;
+    let first = '';
+    for (let i = 0; i < drawn.length; i += 4) {
+      if (shown[i] !== drawn[i] || shown[i + 1] !== drawn[i + 1] || shown[i + 2] !== drawn[i + 2]) {
+        if (count++ === 0) {
+          first = `(${(i / 4) % canvas.width},${Math.floor(i / 4 / canvas.width)})`;
+        }
+      }
+    }
+    return count === 0 ? 0 : `${count} device pixels differ, first at ${first}`;
+  }, { png: shot.toString('base64'), box });
+}
+
+// Differences between the canvas and the frame (a PNG, base64) drawn with its columns and rows
+// spread evenly: device column d shows screen column floor(d * 240 / width), and so for rows.
+function spreadFrom(page, png) {
+  return page.evaluate(async (png) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const scratch = new OffscreenCanvas(240, 320).getContext('2d');
+    scratch.drawImage(bitmap, 0, 0);
+    const frame = scratch.getImageData(0, 0, 240, 320).data;
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const drawn = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    let count = 0;
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const i = (y * width + x) * 4;
+        const j = (Math.floor((y * 320) / height) * 240 + Math.floor((x * 240) / width)) * 4;
+        count += drawn[i] !== frame[j] || drawn[i + 1] !== frame[j + 1] || drawn[i + 2] !== frame[j + 2] ? 1 : 0;
+      }
+    }
+    return count === 0 ? 0 : `${count} device pixels differ`;
+  }, png);
+}
+
+for (const size of Sizes) {
+  test(`on ${size.name} the screen is large, crisp and clear of the rest, and taps land`, async () => {
+    const stages = [[Game, NewGame], [point(120, 55), point(120, 85)], [point(75, 19), point(120, 55)]];
+    const frames = headlessFrames(stages);
+    const context = await browser.newContext(size.options);
+    const page = await play(context);
+    const at = await layoutOf(page);
+    assert.equal(at.ratio, size.options.deviceScaleFactor || 1);
+    assert.ok(size.fills(at), JSON.stringify(at));
+    assert.equal(at.loading, false, 'the loading indicator has gone');
+    // In device pixels: the canvas's own, on whole device pixels.
+    assert.ok(whole(at.screen.width * at.ratio) && Math.round(at.screen.width * at.ratio) === at.across, JSON.stringify(at));
+    assert.ok(whole(at.screen.height * at.ratio) && Math.round(at.screen.height * at.ratio) === at.down, JSON.stringify(at));
+    assert.ok(whole(at.screen.left * at.ratio) && whole(at.screen.top * at.ratio), JSON.stringify(at.screen));
+    // Whole in the window, and nothing over it.
+    assert.ok(at.screen.left >= 0 && at.screen.top >= 0 && at.screen.right <= at.view.width + 1e-3 &&
+              at.screen.bottom <= at.view.height + 1e-3, JSON.stringify(at));
+    assert.ok(!overlap(at.screen, at.bar) && !overlap(at.screen, at.help) && !overlap(at.bar, at.help), JSON.stringify(at));
+
+    await playStages(page, stages, frames, size.touch);
+    assert.equal(await spreadFrom(page, frames[stages.length - 1]), 0);
+    assert.equal(await shownAsDrawn(page, at.screen), 0);
+    await context.close();
+  });
+}
+
+// What the live region says is what the program said in words, the headless run's `said`.
+test('the live region says the moves, a capture, the status line and a dialog', async () => {
+  const spots = [[120, 10], [10, 120], [230, 120], [120, 230], [120, 120], [120, 85], [120, 155], [155, 120],
+                 [85, 120], [120, 55], [55, 120], [120, 185], [185, 120], [164, 19], [75, 19], [164, 220],
+                 [75, 220], [19, 164], [19, 75], [220, 164], [220, 75]];
+  // White's moves against Novice; Black's last reply takes a stone off.
+  const moves = [[9, 5], [0, 9], [13, 0], [5, 4], [20, 2], [18, 1], [4, 6]];
+  const stages = [[Game, NewGame], ...moves.map(([from, to]) => [point(...spots[from]), point(...spots[to])]),
+                  ['key ctrl+a']];
+  const frames = headlessFrames(stages, 'said\n');
+  const words = frames.said.trimEnd().split('\n');
+  assert.ok(words.includes('Black moved from 7 to 12. 1 stone came off.'), frames.said);
+  const context = await browser.newContext();
+  const page = await play(context);
+  await playStages(page, stages, frames);
+  await page.waitForFunction((count) => window.quintarole.said.length >= count, words.length);
+  assert.deepEqual(await page.evaluate(() => window.quintarole.said), words);
+  // The region holds the last of them, the About dialog's words last.
+  const region = await page.locator('#said');
+  assert.equal(await region.getAttribute('aria-live'), 'polite');
+  const lines = await region.locator('p').allTextContents();
+  assert.deepEqual(lines, words.slice(-lines.length));
+  assert.match(lines.at(-1), /^About\. Quintarole Version /);
+  assert.ok(lines.includes('Black moved from 7 to 12. 1 stone came off.'), lines.join('\n'));
+  assert.ok(await page.locator('#screen').getAttribute('aria-label'));
+  await context.close();
+});
+
+test('the loading bar shows how far the download has come and goes at the first frame', async () => {
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  // What the bar showed, at every animation frame until the first frame of the game.
+  await context.addInitScript(() => {
+    window.barSeen = [];
+    const look = () => {
+      const bar = document.getElementById('loading-bar');
+      if (bar && window.quintarole?.framesDrawn === 0) {
+        window.barSeen.push(bar.value);
+      }
+      if (!window.quintarole || window.quintarole.framesDrawn === 0) {
+        requestAnimationFrame(look);
+      }
+    };
+    requestAnimationFrame(look);
+  });
+  const page = await context.newPage();
+  const network = await context.newCDPSession(page);
+  await network.send('Network.enable');
+  await network.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
+  await page.goto(address);
+  await running(page);
+  const seen = await page.evaluate(() => window.barSeen);
+  const during = new Set(seen.filter((value) => value > 5 && value < 90));
+  assert.ok(during.size >= 2, `the bar showed ${[...new Set(seen)].join(' ')}`);
+  assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'it never goes back');
+  assert.equal(await page.locator('#loading').isHidden(), true);
+  await context.close();
+});
+
+test('the sound switch is kept across a reload, and off it plays nothing', async () => {
+  const context = await browser.newContext();
+  const first = await play(context);
+  const sound = first.locator('#sound');
+  assert.equal(await sound.getAttribute('aria-pressed'), 'true');
+  await sound.click();
+  assert.equal(await sound.getAttribute('aria-pressed'), 'false');
+  await first.close();
+  const page = await play(context);
+  assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'false');
+  for (const step of [Game, NewGame, point(120, 55), point(120, 85)]) {
+    await tap(page, step);
+  }
+  await page.waitForFunction(() => window.quintarole.sounds.length >= 3);
+  assert.equal(await page.evaluate(() => window.quintarole.soundsStarted), 0);
+  await page.locator('#sound').click();
+  await page.close();
+  const again = await play(context);
+  assert.equal(await again.locator('#sound').getAttribute('aria-pressed'), 'true');
+  await context.close();
+});
+
+test('full screen keeps the screen in whole device pixels', async () => {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await play(context);
+  const before = await layoutOf(page);
+  await page.locator('#fullscreen').click();
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await page.locator('#fullscreen').textContent(), 'Leave full screen');
+  const at = await layoutOf(page);
+  assert.equal(at.across % 240, 0);
+  assert.equal(at.across / 240, at.down / 320);
+  assert.ok(at.across >= before.across);
+  assert.ok(whole(at.screen.left) && whole(at.screen.top), JSON.stringify(at.screen));
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement === null);
   await context.close();
 });
 
