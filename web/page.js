@@ -233,10 +233,11 @@
     page.soundsStarted += 1;
   }
 
-  function playWave(address, size, serial, takenAddress) {
+  // beepKind: the MessageBeep kind the wave stands for, or -1 for the program's own sounds.
+  function playWave(address, size, serial, takenAddress, beepKind) {
     const bytes = Module.HEAPU8.slice(address, address + size);
     Atomics.store(Module.HEAPU32, takenAddress >> 2, serial);
-    page.sounds.push('wave of ' + size + ' bytes');
+    page.sounds.push(beepKind < 0 ? 'wave of ' + size + ' bytes' : 'beep 0x' + beepKind.toString(16).toUpperCase());
     stopSound();
     if (!audio) {
       return;
@@ -245,43 +246,6 @@
     audio.decodeAudioData(bytes.buffer).then(
       (buffer) => mine === generation && playBuffer(buffer),
       () => console.warn('quintarole: cannot play a sound'));
-  }
-
-  // Each kind of message has its own short figure (MessageBeep), as on the desktop.
-  const figures = {
-    0x10: [[220, 250]], // MB_ICONHAND
-    0x20: [[660, 90], [990, 110]], // MB_ICONQUESTION
-    0x30: [[523, 90], [523, 90]], // MB_ICONEXCLAMATION
-    0x40: [[990, 90], [660, 110]], // MB_ICONASTERISK
-    0xffffffff: [[1000, 100]], // the simple beep
-  };
-
-  function beep(kind) {
-    page.sounds.push('beep 0x' + kind.toString(16).toUpperCase());
-    stopSound();
-    if (!audio) {
-      return;
-    }
-    const rate = audio.sampleRate;
-    const notes = figures[kind] || [[880, 120]];
-    const pause = Math.floor(rate / 50);
-    let length = 0;
-    for (const [, ms] of notes) {
-      length += Math.floor((rate * ms) / 1000) + pause;
-    }
-    const buffer = audio.createBuffer(1, length, rate);
-    const samples = buffer.getChannelData(0);
-    const ramp = Math.max(1, Math.floor(rate / 200)); // 5 ms in and out, so that it does not click
-    let at = 0;
-    for (const [hertz, ms] of notes) {
-      const count = Math.floor((rate * ms) / 1000);
-      for (let i = 0; i < count; ++i) {
-        const envelope = Math.min(1, i / ramp, (count - 1 - i) / ramp);
-        samples[at + i] = (9000 / 32768) * envelope * Math.sin((2 * Math.PI * hertz * i) / rate);
-      }
-      at += count + pause;
-    }
-    playBuffer(buffer);
   }
 
   // The program ------------------------------------------------------------------------------
@@ -312,7 +276,6 @@
           page.sounds.push('stop');
           stopSound();
         },
-        beep,
         cursor: (wait) => {
           canvas.style.cursor = wait ? 'wait' : 'default';
         },

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 namespace platform::sdl {
 
@@ -161,53 +160,6 @@ bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& erro
     }
     error = haveFormat ? "no data chunk" : "no format chunk";
     return false;
-}
-
-std::vector<std::int16_t> beepTone(UINT kind, int rate) {
-    struct Note {
-        double hertz;
-        int ms;
-    };
-    // Each kind of message has its own short figure, so that a player hears which it was.
-    Note notes[2] = {{880, 120}, {0, 0}};
-    switch (kind) {
-    case MB_ICONHAND:
-        notes[0] = {220, 250};
-        break;
-    case MB_ICONQUESTION:
-        notes[0] = {660, 90};
-        notes[1] = {990, 110};
-        break;
-    case MB_ICONEXCLAMATION:
-        notes[0] = {523, 90};
-        notes[1] = {523, 90};
-        break;
-    case MB_ICONASTERISK:
-        notes[0] = {990, 90};
-        notes[1] = {660, 110};
-        break;
-    case 0xFFFFFFFF: // the simple beep
-        notes[0] = {1000, 100};
-        break;
-    default:
-        break;
-    }
-    std::vector<std::int16_t> out;
-    for (const Note& note : notes) {
-        const int count = rate * note.ms / 1000;
-        const int ramp = std::max(1, rate / 200); // 5 ms in and out, so that the tone does not click
-        for (int i = 0; i < count; ++i) {
-            const double envelope =
-                std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
-            const double phase = 2 * std::numbers::pi * note.hertz * i / rate;
-            out.push_back(static_cast<std::int16_t>(9000 * envelope * std::sin(phase)));
-        }
-        // A short pause between the notes of a figure.
-        if (count > 0) {
-            out.insert(out.end(), static_cast<std::size_t>(rate / 50), 0);
-        }
-    }
-    return out;
 }
 
 UINT virtualKeyFor(std::int32_t key) {
@@ -591,12 +543,8 @@ void SdlPresenter::playWave(const void* data, std::size_t size) {
     queueSamples(samples.data(), wave.channels, wave.rate, samples.size() / wave.channels);
 }
 
-void SdlPresenter::beep(UINT kind) {
-    if (audioDevice_ == 0) {
-        return;
-    }
-    const std::vector<std::int16_t> tone = beepTone(kind, audioRate_);
-    queueSamples(tone.data(), 1, audioRate_, tone.size());
+void SdlPresenter::beep(UINT, const void* wave, std::size_t size) {
+    playWave(wave, size);
 }
 
 void SdlPresenter::setCursor(CursorShape shape) {

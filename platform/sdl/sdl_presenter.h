@@ -57,9 +57,6 @@ struct Wave {
 // one or two channels, or is cut short.
 bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& error);
 
-// The tone MessageBeep plays for a kind, as 16-bit mono samples at `rate`.
-std::vector<std::int16_t> beepTone(UINT kind, int rate);
-
 // Maps an SDL key code to the platform's virtual key; 0 when the program has no use for it.
 UINT virtualKeyFor(std::int32_t sdlKey);
 
@@ -75,7 +72,7 @@ class SdlPresenter final : public Presenter {
     bool waitInput(InputEvent& event, int timeoutMs) override;
     void wake() override;
     void playWave(const void* data, std::size_t size) override;
-    void beep(UINT kind) override;
+    void beep(UINT kind, const void* wave, std::size_t size) override;
     void setCursor(CursorShape shape) override;
     void raise() override;
     int orientation() const override { return geometry_.orientation; }
