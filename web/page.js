@@ -9,6 +9,9 @@
   // InputEvent::Kind of the presenter seam.
   const Kind = { PointerDown: 1, PointerUp: 2, PointerMove: 3, KeyDown: 4, KeyUp: 5, Character: 6 };
 
+  // The release's folder, where this script is and the game's other files are.
+  const releaseFolder = new URL('.', document.currentScript.src).href;
+
   const canvas = document.getElementById('screen');
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
@@ -265,6 +268,7 @@
   function start() {
     page.state = 'starting';
     window.Module = {
+      locateFile: (name) => releaseFolder + name,
       print: (text) => console.log(text),
       printErr: (text) => {
         page.stderr.push(text);
@@ -301,7 +305,7 @@
       },
     };
     const script = document.createElement('script');
-    script.src = 'quintarole.js';
+    script.src = releaseFolder + 'quintarole.js';
     script.onerror = () => show('The game could not be loaded.', 'Try again');
     document.body.appendChild(script);
   }
@@ -328,14 +332,38 @@
     });
   }
 
+  // The game's files come through the service worker once it controls the page, so that a first
+  // visit fetches each of them once. A page it will not control (a reload past it, a browser that
+  // refused it) plays from the network.
+  function whenServed(registered) {
+    const workers = navigator.serviceWorker;
+    if (workers.controller) {
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      workers.addEventListener('controllerchange', resolve, { once: true });
+      registered.then((registration) => {
+        const coming = registration.installing || registration.waiting;
+        if (!coming) {
+          resolve();
+          return;
+        }
+        coming.addEventListener('statechange', () => coming.state === 'redundant' && resolve());
+      }, resolve);
+    });
+  }
+
   // Threads share memory only in a page isolated from other sites (the two headers); where the
   // host does not send them, the service worker adds them, from the next load on.
+  let served = Promise.resolve();
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    const registered = navigator.serviceWorker.register('sw.js');
+    registered.catch(() => {});
+    served = whenServed(registered);
   }
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem('quintarole-isolating');
-    claimAndStart();
+    served.then(claimAndStart);
   } else if ('serviceWorker' in navigator && !sessionStorage.getItem('quintarole-isolating')) {
     sessionStorage.setItem('quintarole-isolating', '1');
     navigator.serviceWorker.ready.then(() => location.reload());
