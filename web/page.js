@@ -251,6 +251,27 @@
       () => console.warn('quintarole: cannot play a sound'));
   }
 
+  // Storage ----------------------------------------------------------------------------------
+
+  // What the page says, once, when the browser keeps the game's store no longer (or never did);
+  // the game plays on, and a later load tries the browser's storage again.
+  const storageNotes = {
+    none: 'This browser keeps no storage for this page: settings and scores will not be kept ' +
+          'after it is closed.',
+    unkept: 'The browser no longer keeps what the game stores (it may have no room left): ' +
+            'settings and scores from now on will not be kept after the page is closed.',
+    lost: "The site's storage was cleared: the settings and scores kept so far were lost, and " +
+          'from now on they will not be kept after the page is closed.',
+  };
+
+  function noteStorage(kind) {
+    const note = document.getElementById('storage-note');
+    if (note && note.hidden) {
+      note.textContent = storageNotes[kind];
+      note.hidden = false;
+    }
+  }
+
   // The program ------------------------------------------------------------------------------
 
   function ended(status) {
@@ -284,6 +305,7 @@
           canvas.style.cursor = wait ? 'wait' : 'default';
         },
         raise: () => canvas.focus(),
+        storage: noteStorage,
         orientation: (degrees) => {
           orientation = degrees;
           fit();

@@ -484,6 +484,80 @@ test('Chromium finds the page installable, and the engine page loads without a c
   await context.close();
 });
 
+test('without the browser\'s storage the game plays on, says so once, and takes it up again after a reload', async () => {
+  const note = (page) => page.evaluate(() => {
+    const element = document.getElementById('storage-note');
+    return element.hidden ? null : element.textContent;
+  });
+  const chooseDiehard = [Tools, Options, Diehard, DialogOk];
+  // How the storage goes; `back` makes it come back for the next load.
+  const cases = [
+    { name: 'IndexedDB missing', said: /will not be kept/,
+      before: (context) => context.addInitScript(() => {
+        if (!sessionStorage.getItem('storage back')) {
+          Object.defineProperty(window, 'indexedDB', { get: () => undefined });
+        }
+      }),
+      back: (page) => page.evaluate(() => sessionStorage.setItem('storage back', '1')) },
+    { name: 'IndexedDB refused, as in a private window', said: /will not be kept/,
+      before: (context) => context.addInitScript(() => {
+        if (!sessionStorage.getItem('storage back')) {
+          IDBFactory.prototype.open = () => {
+            throw new DOMException('A mutation operation was attempted on a database that did not allow mutations.',
+                                   'InvalidStateError');
+          };
+        }
+      }),
+      back: (page) => page.evaluate(() => sessionStorage.setItem('storage back', '1')) },
+    { name: 'quota exceeded', said: /no longer keeps/,
+      // Chromium holds an open database to the quota it had when it was opened.
+      beforeLoad: (devtools, origin) => devtools.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1024 }),
+      back: (page, devtools, origin) => devtools.send('Storage.overrideQuotaForOrigin', { origin }) },
+    { name: 'storage cleared', said: /were lost/,
+      during: (devtools, origin) => devtools.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' }) },
+  ];
+  const chosen = headlessFrames([chooseDiehard]);
+  const [, options] = headlessFrames([chooseDiehard, [Tools, Options]]);
+  for (const c of cases) {
+    const context = await browser.newContext();
+    await c.before?.(context);
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    const devtools = await context.newCDPSession(page);
+    const origin = new URL(address).origin;
+    await c.beforeLoad?.(devtools, origin);
+    await page.goto(address);
+    await running(page);
+    await c.during?.(devtools, origin);
+    for (const step of chooseDiehard) {
+      await tap(page, step);
+    }
+    await page.waitForFunction(() => !document.getElementById('storage-note').hidden, null, { timeout: SettleMs });
+    assert.match(await note(page), c.said, c.name);
+    // The game plays on: a new game starts, and the note is said once.
+    const [newGame] = headlessFrames([[Game, NewGame]]);
+    await tap(page, Game);
+    await tap(page, NewGame);
+    assert.equal(await settle(page, newGame, { top: StatusTop, bottom: StatusBottom }), 0, c.name);
+    assert.ok((await page.locator('#storage-note').count()) === 1);
+
+    await c.back?.(page, devtools, origin);
+    await page.reload();
+    await running(page);
+    await playStages(page, [chooseDiehard], chosen);
+    await page.reload();
+    await running(page);
+    // The store is kept again: Diehard was chosen and is there after the reload, unsaid.
+    await tap(page, Tools);
+    await tap(page, Options);
+    const diehardChecked = `(pixels) => pixels[((${DiehardDot[1]} * 240) + ${DiehardDot[0]}) * 4] === 0`;
+    assert.equal(await settle(page, options, { also: diehardChecked }), 0, c.name);
+    assert.equal(await note(page), null, c.name);
+    assert.deepEqual(await noProgramComplaints(page), [], c.name);
+    await context.close();
+  }
+});
+
 test('no page said an error', () => {
   assert.deepEqual(problems, []);
 });
