@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_presenter.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/system/crt.h"
 #include "platform/wm/window.h"
 
@@ -207,6 +208,13 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     // (and none of its threads) is needed for 240 x 320 pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     quietSoundLibraries();
+    // Without a runtime folder no Wayland server can be reached but by a full path, and the
+    // Wayland library would only complain about the folder on stderr: X11 alone is tried.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime == nullptr || *runtime == '\0') && (wayland == nullptr || *wayland != '/')) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr,
                      "quintarole: no display to open a window on (%s).\n"
@@ -439,6 +447,14 @@ void SdlPresenter::translate(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (sym == SDLK_F11 ||
+            ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0)) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+                toggleFullScreen();
+            }
+            break;
+        }
         out.virtualKey = virtualKeyFor(e.key.keysym.sym);
         if (out.virtualKey == 0) {
             break;
@@ -566,12 +582,77 @@ void SdlPresenter::setOrientation(int degrees) {
         return;
     }
     geometry_.orientation = degrees;
-    geometry_.left = 0;
-    geometry_.top = 0;
     keepWholeScreen();
-    SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (fullScreen_) {
+        geometry_.fitInto(width, height);
+    } else {
+        geometry_.left = 0;
+        geometry_.top = 0;
+        SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+        keepOnDisplay(width, height);
+    }
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
         redraw();
+    }
+}
+
+void SdlPresenter::keepOnDisplay(int oldWidth, int oldHeight) {
+    const int width = geometry_.windowWidth();
+    const int height = geometry_.windowHeight();
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    // Around the same middle, then pushed inside the display's free area as far as it fits.
+    x += (oldWidth - width) / 2;
+    y += (oldHeight - height) / 2;
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - width));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - height));
+    }
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void SdlPresenter::toggleFullScreen() {
+    // A window without a frame over the whole display: it does not need a window manager that
+    // knows full screens, and desktops treat it as one.
+    if (!fullScreen_) {
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+            return;
+        }
+        SDL_GetWindowPosition(window_, &windowed_[0], &windowed_[1]);
+        SDL_GetWindowSize(window_, &windowed_[2], &windowed_[3]);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_[2], windowed_[3]);
+        SDL_SetWindowPosition(window_, windowed_[0], windowed_[1]);
+    }
+    fullScreen_ = !fullScreen_;
+    // The new size comes as a window event, which fits the screen into it at a whole zoom.
+}
+
+void SdlPresenter::setIcon(HICON icon) {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!platform::iconImage(icon, pixels, width, height)) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 }
 

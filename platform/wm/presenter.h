@@ -53,6 +53,8 @@ class Presenter {
     virtual void setCursor(CursorShape shape) = 0;
     // Brings the presenter's window to the front (a second copy of the program asked for it).
     virtual void raise() = 0;
+    // The icon of the program's main window, for a presenter whose window shows one.
+    virtual void setIcon(HICON) {}
     // The emulated screen's orientation in degrees: 0 (portrait, normal) or 90, 180, 270.
     virtual int orientation() const = 0;
     virtual void setOrientation(int degrees) = 0;
