@@ -9,6 +9,9 @@
   // InputEvent::Kind of the presenter seam.
   const Kind = { PointerDown: 1, PointerUp: 2, PointerMove: 3, KeyDown: 4, KeyUp: 5, Character: 6 };
 
+  // The release's folder, where this script is and the game's other files are.
+  const releaseFolder = new URL('.', document.currentScript.src).href;
+
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const notice = document.getElementById('notice');
@@ -414,10 +417,11 @@
     page.soundsStarted += 1;
   }
 
-  function playWave(address, size, serial, takenAddress) {
+  // beepKind: the MessageBeep kind the wave stands for, or -1 for the program's own sounds.
+  function playWave(address, size, serial, takenAddress, beepKind) {
     const bytes = Module.HEAPU8.slice(address, address + size);
     Atomics.store(Module.HEAPU32, takenAddress >> 2, serial);
-    page.sounds.push('wave of ' + size + ' bytes');
+    page.sounds.push(beepKind < 0 ? 'wave of ' + size + ' bytes' : 'beep 0x' + beepKind.toString(16).toUpperCase());
     stopSound();
     if (!audio || !page.soundOn) {
       return;
@@ -428,41 +432,25 @@
       () => console.warn('quintarole: cannot play a sound'));
   }
 
-  // Each kind of message has its own short figure (MessageBeep), as on the desktop.
-  const figures = {
-    0x10: [[220, 250]], // MB_ICONHAND
-    0x20: [[660, 90], [990, 110]], // MB_ICONQUESTION
-    0x30: [[523, 90], [523, 90]], // MB_ICONEXCLAMATION
-    0x40: [[990, 90], [660, 110]], // MB_ICONASTERISK
-    0xffffffff: [[1000, 100]], // the simple beep
+  // Storage ----------------------------------------------------------------------------------
+
+  // What the page says, once, when the browser keeps the game's store no longer (or never did);
+  // the game plays on, and a later load tries the browser's storage again.
+  const storageNotes = {
+    none: 'This browser keeps no storage for this page: settings and scores will not be kept ' +
+          'after it is closed.',
+    unkept: 'The browser no longer keeps what the game stores (it may have no room left): ' +
+            'settings and scores from now on will not be kept after the page is closed.',
+    lost: "The site's storage was cleared: the settings and scores kept so far were lost, and " +
+          'from now on they will not be kept after the page is closed.',
   };
 
-  function beep(kind) {
-    page.sounds.push('beep 0x' + kind.toString(16).toUpperCase());
-    stopSound();
-    if (!audio || !page.soundOn) {
-      return;
+  function noteStorage(kind) {
+    const note = document.getElementById('storage-note');
+    if (note && note.hidden) {
+      note.textContent = storageNotes[kind];
+      note.hidden = false;
     }
-    const rate = audio.sampleRate;
-    const notes = figures[kind] || [[880, 120]];
-    const pause = Math.floor(rate / 50);
-    let length = 0;
-    for (const [, ms] of notes) {
-      length += Math.floor((rate * ms) / 1000) + pause;
-    }
-    const buffer = audio.createBuffer(1, length, rate);
-    const samples = buffer.getChannelData(0);
-    const ramp = Math.max(1, Math.floor(rate / 200)); // 5 ms in and out, so that it does not click
-    let at = 0;
-    for (const [hertz, ms] of notes) {
-      const count = Math.floor((rate * ms) / 1000);
-      for (let i = 0; i < count; ++i) {
-        const envelope = Math.min(1, i / ramp, (count - 1 - i) / ramp);
-        samples[at + i] = (9000 / 32768) * envelope * Math.sin((2 * Math.PI * hertz * i) / rate);
-      }
-      at += count + pause;
-    }
-    playBuffer(buffer);
   }
 
   // Full screen ------------------------------------------------------------------------------
@@ -517,6 +505,7 @@
   function start() {
     page.state = 'starting';
     window.Module = {
+      locateFile: (name) => releaseFolder + name,
       print: (text) => console.log(text),
       printErr: (text) => {
         page.stderr.push(text);
@@ -528,11 +517,11 @@
           page.sounds.push('stop');
           stopSound();
         },
-        beep,
         cursor: (wait) => {
           canvas.style.cursor = wait ? 'wait' : 'default';
         },
         raise: () => canvas.focus(),
+        storage: noteStorage,
         orientation: (degrees) => {
           orientation = degrees;
           fit();
@@ -559,7 +548,7 @@
     progress(5, 'Loading the game…');
     window.fetch = countingFetch;
     const script = document.createElement('script');
-    script.src = 'quintarole.js';
+    script.src = releaseFolder + 'quintarole.js';
     script.onerror = () => show('The game could not be loaded.', 'Try again');
     document.body.appendChild(script);
   }
@@ -586,14 +575,38 @@
     });
   }
 
+  // The game's files come through the service worker once it controls the page, so that a first
+  // visit fetches each of them once. A page it will not control (a reload past it, a browser that
+  // refused it) plays from the network.
+  function whenServed(registered) {
+    const workers = navigator.serviceWorker;
+    if (workers.controller) {
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      workers.addEventListener('controllerchange', resolve, { once: true });
+      registered.then((registration) => {
+        const coming = registration.installing || registration.waiting;
+        if (!coming) {
+          resolve();
+          return;
+        }
+        coming.addEventListener('statechange', () => coming.state === 'redundant' && resolve());
+      }, resolve);
+    });
+  }
+
   // Threads share memory only in a page isolated from other sites (the two headers); where the
   // host does not send them, the service worker adds them, from the next load on.
+  let served = Promise.resolve();
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    const registered = navigator.serviceWorker.register('sw.js');
+    registered.catch(() => {});
+    served = whenServed(registered);
   }
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem('quintarole-isolating');
-    claimAndStart();
+    served.then(claimAndStart);
   } else if ('serviceWorker' in navigator && !sessionStorage.getItem('quintarole-isolating')) {
     sessionStorage.setItem('quintarole-isolating', '1');
     navigator.serviceWorker.ready.then(() => location.reload());

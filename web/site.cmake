@@ -1,5 +1,7 @@
-# The web page: the game and the engine compiled to WebAssembly, with the page, its script and
-# styles, copied together into build/<preset>/site, a folder any static file host can serve.
+# The web page: the game and the engine compiled to WebAssembly, with the page, its script, styles
+# and icons, gathered in build/<preset>/release-files and made by web/release.py into
+# build/<preset>/site, a folder any static file host can serve.
+set(QUINTAROLE_RELEASE_FILES ${CMAKE_BINARY_DIR}/release-files)
 set(QUINTAROLE_SITE ${CMAKE_BINARY_DIR}/site)
 set(QUINTAROLE_WEB_FONT_DIR /fonts)
 set(QUINTAROLE_WEB_STORE_DIR /store)
@@ -39,14 +41,35 @@ target_link_options(quintarole PRIVATE ${web_common_links} ${font_links}
     -sEXPORTED_FUNCTIONS=_main -sEXPORTED_RUNTIME_METHODS=HEAP32,HEAPU32,HEAPU8)
 add_dependencies(quintarole quintarole_web_fonts)
 set_property(TARGET quintarole APPEND PROPERTY LINK_DEPENDS ${fonts})
-set_target_properties(quintarole PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_SITE})
+set_target_properties(quintarole PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_RELEASE_FILES})
 
 add_executable(quintarole-engine-web ${CMAKE_CURRENT_SOURCE_DIR}/web_engine.cpp)
 target_link_libraries(quintarole-engine-web PRIVATE quintarole_engine)
 target_link_options(quintarole-engine-web PRIVATE ${web_common_links} -sEXPORTED_RUNTIME_METHODS=ccall)
 set_target_properties(quintarole-engine-web PROPERTIES OUTPUT_NAME engine SUFFIX .js
-                                                       RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_SITE})
+                                                       RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_RELEASE_FILES})
 
-foreach(file index.html page.js style.css sw.js manifest.webmanifest engine.html)
-    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${QUINTAROLE_SITE}/${file} COPYONLY)
+foreach(file page.js style.css manifest.webmanifest)
+    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${QUINTAROLE_RELEASE_FILES}/${file} COPYONLY)
 endforeach()
+set(web_icons)
+foreach(icon ${QUINTAROLE_WEB_ICONS})
+    add_custom_command(OUTPUT ${QUINTAROLE_RELEASE_FILES}/${icon}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${QUINTAROLE_ICON_DIR}/${icon} ${QUINTAROLE_RELEASE_FILES}/${icon}
+                       DEPENDS ${QUINTAROLE_ICON_DIR}/${icon} VERBATIM)
+    list(APPEND web_icons ${QUINTAROLE_RELEASE_FILES}/${icon})
+endforeach()
+# The site is made again whenever a file of the release changed.
+set(templates ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/engine.html
+              ${PROJECT_SOURCE_DIR}/web/sw.js)
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/release.py ${QUINTAROLE_RELEASE_FILES}
+            ${PROJECT_SOURCE_DIR}/web ${QUINTAROLE_SITE}
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+    DEPENDS quintarole quintarole-engine-web ${web_icons} ${templates} ${PROJECT_SOURCE_DIR}/web/release.py
+            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/style.css
+            ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+    COMMENT "Making the site of this release"
+    VERBATIM)
+add_custom_target(quintarole_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

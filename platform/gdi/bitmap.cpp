@@ -280,6 +280,24 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     return static_cast<HICON>(add(std::move(icon)));
 }
 
+bool platform::iconImage(HICON handle, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    std::lock_guard guard(lock());
+    const Icon* icon = find<Icon>(handle, Kind::Icon);
+    if (icon == nullptr || icon->images.empty()) {
+        return false;
+    }
+    const Surface* largest = &icon->images.front();
+    for (const Surface& image : icon->images) {
+        if (image.width * image.height > largest->width * largest->height) {
+            largest = &image;
+        }
+    }
+    pixels = largest->pixels;
+    width = largest->width;
+    height = largest->height;
+    return true;
+}
+
 BOOL DestroyIcon(HICON handle) {
     std::lock_guard guard(lock());
     if (find<Icon>(handle, Kind::Icon) == nullptr) {

@@ -6,6 +6,8 @@
 #include "platform/system/types.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;
@@ -240,5 +242,9 @@ HBITMAP createBitmapFromBmp(const void* data, std::size_t size);
 // The pixels of a bitmap, 0x00RRGGBB row by row (null for a bad handle); for the window manager's
 // compositor and for tests.
 const std::uint32_t* bitmapPixels(HBITMAP bitmap, int* width, int* height);
+
+// The largest image of an icon, 0xAARRGGBB row by row (alpha 0 clear, 0xFF opaque); false for a
+// bad handle. For a presenter that shows the program's icon on its window.
+bool iconImage(HICON icon, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 } // namespace platform

@@ -82,7 +82,7 @@ void HeadlessPresenter::playWave(const void* data, std::size_t size) {
     sounds_.push_back(std::move(sound));
 }
 
-void HeadlessPresenter::beep(UINT kind) {
+void HeadlessPresenter::beep(UINT kind, const void*, std::size_t) {
     std::lock_guard lock(mutex_);
     PlayedSound sound;
     sound.kind = PlayedSound::Kind::Beep;

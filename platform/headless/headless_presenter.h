@@ -35,7 +35,7 @@ class HeadlessPresenter : public Presenter {
     bool waitInput(InputEvent& event, int timeoutMs) override;
     void wake() override;
     void playWave(const void* data, std::size_t size) override;
-    void beep(UINT kind) override;
+    void beep(UINT kind, const void* wave, std::size_t size) override;
     void setCursor(CursorShape shape) override;
     void raise() override;
     int orientation() const override;

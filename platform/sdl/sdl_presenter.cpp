@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_presenter.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/system/crt.h"
 #include "platform/wm/window.h"
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 namespace platform::sdl {
 
@@ -163,53 +163,6 @@ bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& erro
     return false;
 }
 
-std::vector<std::int16_t> beepTone(UINT kind, int rate) {
-    struct Note {
-        double hertz;
-        int ms;
-    };
-    // Each kind of message has its own short figure, so that a player hears which it was.
-    Note notes[2] = {{880, 120}, {0, 0}};
-    switch (kind) {
-    case MB_ICONHAND:
-        notes[0] = {220, 250};
-        break;
-    case MB_ICONQUESTION:
-        notes[0] = {660, 90};
-        notes[1] = {990, 110};
-        break;
-    case MB_ICONEXCLAMATION:
-        notes[0] = {523, 90};
-        notes[1] = {523, 90};
-        break;
-    case MB_ICONASTERISK:
-        notes[0] = {990, 90};
-        notes[1] = {660, 110};
-        break;
-    case 0xFFFFFFFF: // the simple beep
-        notes[0] = {1000, 100};
-        break;
-    default:
-        break;
-    }
-    std::vector<std::int16_t> out;
-    for (const Note& note : notes) {
-        const int count = rate * note.ms / 1000;
-        const int ramp = std::max(1, rate / 200); // 5 ms in and out, so that the tone does not click
-        for (int i = 0; i < count; ++i) {
-            const double envelope =
-                std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
-            const double phase = 2 * std::numbers::pi * note.hertz * i / rate;
-            out.push_back(static_cast<std::int16_t>(9000 * envelope * std::sin(phase)));
-        }
-        // A short pause between the notes of a figure.
-        if (count > 0) {
-            out.insert(out.end(), static_cast<std::size_t>(rate / 50), 0);
-        }
-    }
-    return out;
-}
-
 UINT virtualKeyFor(std::int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) {
         return static_cast<UINT>('A' + (key - SDLK_a));
@@ -255,6 +208,13 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
     // (and none of its threads) is needed for 240 x 320 pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     quietSoundLibraries();
+    // Without a runtime folder no Wayland server can be reached but by a full path, and the
+    // Wayland library would only complain about the folder on stderr: X11 alone is tried.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime == nullptr || *runtime == '\0') && (wayland == nullptr || *wayland != '/')) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr,
                      "quintarole: no display to open a window on (%s).\n"
@@ -487,6 +447,14 @@ void SdlPresenter::translate(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (sym == SDLK_F11 ||
+            ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0)) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+                toggleFullScreen();
+            }
+            break;
+        }
         out.virtualKey = virtualKeyFor(e.key.keysym.sym);
         if (out.virtualKey == 0) {
             break;
@@ -591,12 +559,8 @@ void SdlPresenter::playWave(const void* data, std::size_t size) {
     queueSamples(samples.data(), wave.channels, wave.rate, samples.size() / wave.channels);
 }
 
-void SdlPresenter::beep(UINT kind) {
-    if (audioDevice_ == 0) {
-        return;
-    }
-    const std::vector<std::int16_t> tone = beepTone(kind, audioRate_);
-    queueSamples(tone.data(), 1, audioRate_, tone.size());
+void SdlPresenter::beep(UINT, const void* wave, std::size_t size) {
+    playWave(wave, size);
 }
 
 void SdlPresenter::setCursor(CursorShape shape) {
@@ -618,12 +582,77 @@ void SdlPresenter::setOrientation(int degrees) {
         return;
     }
     geometry_.orientation = degrees;
-    geometry_.left = 0;
-    geometry_.top = 0;
     keepWholeScreen();
-    SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (fullScreen_) {
+        geometry_.fitInto(width, height);
+    } else {
+        geometry_.left = 0;
+        geometry_.top = 0;
+        SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+        keepOnDisplay(width, height);
+    }
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
         redraw();
+    }
+}
+
+void SdlPresenter::keepOnDisplay(int oldWidth, int oldHeight) {
+    const int width = geometry_.windowWidth();
+    const int height = geometry_.windowHeight();
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    // Around the same middle, then pushed inside the display's free area as far as it fits.
+    x += (oldWidth - width) / 2;
+    y += (oldHeight - height) / 2;
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - width));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - height));
+    }
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void SdlPresenter::toggleFullScreen() {
+    // A window without a frame over the whole display: it does not need a window manager that
+    // knows full screens, and desktops treat it as one.
+    if (!fullScreen_) {
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+            return;
+        }
+        SDL_GetWindowPosition(window_, &windowed_[0], &windowed_[1]);
+        SDL_GetWindowSize(window_, &windowed_[2], &windowed_[3]);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_[2], windowed_[3]);
+        SDL_SetWindowPosition(window_, windowed_[0], windowed_[1]);
+    }
+    fullScreen_ = !fullScreen_;
+    // The new size comes as a window event, which fits the screen into it at a whole zoom.
+}
+
+void SdlPresenter::setIcon(HICON icon) {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!platform::iconImage(icon, pixels, width, height)) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 }
 

@@ -57,9 +57,6 @@ struct Wave {
 // one or two channels, or is cut short.
 bool parseWave(const void* data, std::size_t size, Wave& wave, std::string& error);
 
-// The tone MessageBeep plays for a kind, as 16-bit mono samples at `rate`.
-std::vector<std::int16_t> beepTone(UINT kind, int rate);
-
 // Maps an SDL key code to the platform's virtual key; 0 when the program has no use for it.
 UINT virtualKeyFor(std::int32_t sdlKey);
 
@@ -75,9 +72,10 @@ class SdlPresenter final : public Presenter {
     bool waitInput(InputEvent& event, int timeoutMs) override;
     void wake() override;
     void playWave(const void* data, std::size_t size) override;
-    void beep(UINT kind) override;
+    void beep(UINT kind, const void* wave, std::size_t size) override;
     void setCursor(CursorShape shape) override;
     void raise() override;
+    void setIcon(HICON icon) override;
     int orientation() const override { return geometry_.orientation; }
     void setOrientation(int degrees) override;
 
@@ -91,6 +89,10 @@ class SdlPresenter final : public Presenter {
     bool openWindow();
     // A window never smaller than the screen at its smallest zoom, the right way round.
     void keepWholeScreen();
+    // Moves a window that changed its size so that it lies on its display where it fits there.
+    void keepOnDisplay(int oldWidth, int oldHeight);
+    // F11 and Alt+Enter: the whole display, the screen at a whole zoom in it, or the window again.
+    void toggleFullScreen();
     void openAudio();
     // The device went away or refused a sound: the rest of the run is silent, said once.
     void loseAudio();
@@ -108,6 +110,8 @@ class SdlPresenter final : public Presenter {
     std::uint32_t wakeEvent_ = 0;
     std::atomic<bool> wakePending_{false};
     bool pointerDown_ = false;
+    bool fullScreen_ = false;
+    int windowed_[4] = {}; // x, y, width and height of the window before it filled the display
     std::vector<std::uint32_t> frame_;  // the last frame, portrait
     std::vector<std::uint32_t> scaled_; // the window's pixels
     std::deque<InputEvent> pending_;

@@ -3,6 +3,9 @@
 
 #include "platform/system/types.h"
 
+#include <cstdint>
+#include <vector>
+
 constexpr DWORD SND_SYNC = 0x0000;
 constexpr DWORD SND_ASYNC = 0x0001;
 constexpr DWORD SND_NODEFAULT = 0x0002;
@@ -15,3 +18,9 @@ constexpr DWORD SND_RESOURCE = 0x00040004;
 // whatever plays. Returns FALSE when the resource does not exist.
 BOOL PlaySoundW(LPCWSTR name, HINSTANCE module, DWORD flags);
 BOOL MessageBeep(UINT kind);
+
+namespace platform {
+// The tone MessageBeep plays for a kind (MB_OK, MB_ICONHAND, ... or 0xFFFFFFFF), a RIFF WAVE image
+// of 16-bit mono PCM, made once and played like the program's own sounds.
+const std::vector<std::uint8_t>& messageBeepWave(UINT kind);
+} // namespace platform

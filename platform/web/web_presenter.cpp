@@ -111,6 +111,14 @@ void WebPresenter::playWave(const void* data, std::size_t size) {
         MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.stopSound(); });
         return;
     }
+    sendWave(data, size, NoBeep);
+}
+
+void WebPresenter::beep(UINT kind, const void* wave, std::size_t size) {
+    sendWave(wave, size, kind);
+}
+
+void WebPresenter::sendWave(const void* data, std::size_t size, std::int64_t beepKind) {
     // The caller's image may be gone before the page plays it: the page gets a copy of ours,
     // which stays until the page has said it took it.
     std::lock_guard lock(soundsMutex_);
@@ -121,12 +129,8 @@ void WebPresenter::playWave(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     sounds_.push_back(Sound{++soundSerial_, std::vector<std::uint8_t>(bytes, bytes + size)});
     const Sound& sound = sounds_.back();
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.playWave($0, $1, $2, $3); }, sound.bytes.data(),
-                             sound.bytes.size(), sound.serial, &soundsTaken_);
-}
-
-void WebPresenter::beep(UINT kind) {
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.beep($0 >>> 0); }, kind);
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.playWave($0, $1, $2, $3, $4); }, sound.bytes.data(),
+                             sound.bytes.size(), sound.serial, &soundsTaken_, static_cast<double>(beepKind));
 }
 
 void WebPresenter::setCursor(CursorShape shape) {

@@ -32,7 +32,7 @@ class WebPresenter final : public Presenter {
     bool waitInput(InputEvent& event, int timeoutMs) override;
     void wake() override;
     void playWave(const void* data, std::size_t size) override;
-    void beep(UINT kind) override;
+    void beep(UINT kind, const void* wave, std::size_t size) override;
     void setCursor(CursorShape shape) override;
     void raise() override;
     int orientation() const override { return orientation_.load(); }
@@ -53,6 +53,10 @@ class WebPresenter final : public Presenter {
     std::atomic<bool> woken_{false};
     std::atomic<int> orientation_{0};
 
+    // Hands a WAVE image to the page; `beepKind` says which MessageBeep it stands for, or is
+    // NoBeep for the program's own sounds.
+    static constexpr std::int64_t NoBeep = -1;
+    void sendWave(const void* data, std::size_t size, std::int64_t beepKind);
     // The sounds handed to the page, kept until it says it has copied them out.
     struct Sound {
         std::uint32_t serial;

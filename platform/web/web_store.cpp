@@ -48,16 +48,22 @@ void flush() {
     auto* done = new PageAnswer{0};
     MAIN_THREAD_ASYNC_EM_ASM(
         {
-            FS.syncfs(
-                false, function(error) {
+            var answered = false;
+            function answer(error) {
+                if (!answered) {
+                    answered = true;
                     Atomics.store(HEAP32, $0 >> 2, error ? 2 : 1);
                     Atomics.notify(HEAP32, $0 >> 2);
-                });
+                }
+            }
+            Module.quintaroleStoreAborted = answer;
+            FS.syncfs(false, answer);
         },
         done);
     if (!awaitPage(done) && !warned.exchange(true)) {
         std::fprintf(stderr, "quintarole: the browser did not keep the store; changes last until the "
                              "page is closed\n");
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.storage('unkept'); });
     }
 }
 
@@ -209,17 +215,44 @@ void mountStore(const char* folder) {
             }
             try {
                 FS.mkdir(folder);
+                // Without IndexedDB at all, IDBFS would end the program rather than fail.
+                if (typeof indexedDB == 'undefined') {
+                    finish('no IndexedDB');
+                    return;
+                }
                 FS.mount(IDBFS, {}, folder);
             } catch (error) {
                 finish(error);
                 return;
             }
-            FS.syncfs(true, finish);
+            FS.syncfs(
+                true, function(error) {
+                    // The browser closes the database when the site's storage is cleared.
+                    var database = IDBFS.dbs[folder];
+                    if (!error && database) {
+                        database.addEventListener(
+                            'close', function() { Module.quintarole.storage('lost'); });
+                        // IDBFS does not hear a write aborted for want of room, and would never
+                        // answer.
+                        database.transaction = function() {
+                            var transaction = IDBDatabase.prototype.transaction.apply(database, arguments);
+                            transaction.addEventListener(
+                                'abort', function() {
+                                    if (Module.quintaroleStoreAborted) {
+                                        Module.quintaroleStoreAborted(transaction.error || 'aborted');
+                                    }
+                                });
+                            return transaction;
+                        };
+                    }
+                    finish(error);
+                });
         },
         folder, done);
     if (!awaitPage(done)) {
         std::fprintf(stderr, "quintarole: the browser keeps no storage for this page; settings and scores "
                              "last until it is closed\n");
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.storage('none'); });
     }
 }
 

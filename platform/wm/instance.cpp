@@ -373,7 +373,11 @@ BOOL raiseRemote(HWND window) {
         }
         path = remotes()[index];
     }
-    return ask(path, "RAISE") == "OK" ? TRUE : FALSE;
+    if (ask(path, "RAISE") != "OK") {
+        return FALSE;
+    }
+    say("the game is already running; its window was brought forward");
+    return TRUE;
 }
 
 } // namespace platform::wm

@@ -47,11 +47,14 @@ class Presenter {
     virtual void wake() = 0;
     // Plays a RIFF WAVE image without blocking, replacing any sound that plays; nullptr stops it.
     virtual void playWave(const void* data, std::size_t size) = 0;
-    // A short system tone; kind is the MessageBeep argument (MB_OK, MB_ICONHAND, ...).
-    virtual void beep(UINT kind) = 0;
+    // A short system tone, `wave` its RIFF WAVE image, played as playWave plays; kind is the
+    // MessageBeep argument (MB_OK, MB_ICONHAND, ...).
+    virtual void beep(UINT kind, const void* wave, std::size_t size) = 0;
     virtual void setCursor(CursorShape shape) = 0;
     // Brings the presenter's window to the front (a second copy of the program asked for it).
     virtual void raise() = 0;
+    // The icon of the program's main window, for a presenter whose window shows one.
+    virtual void setIcon(HICON) {}
     // The emulated screen's orientation in degrees: 0 (portrait, normal) or 90, 180, 270.
     virtual int orientation() const = 0;
     virtual void setOrientation(int degrees) = 0;

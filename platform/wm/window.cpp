@@ -562,6 +562,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             }
         }
         publishMainWindow(handle, classText, title);
+        HICON icon = nullptr;
+        {
+            std::lock_guard lock(state().mutex);
+            if (Window* w = find(handle)) {
+                icon = w->windowClass->info.hIcon;
+            }
+        }
+        if (icon != nullptr && platform::presenter() != nullptr) {
+            platform::presenter()->setIcon(icon);
+        }
     }
     return IsWindow(handle) ? handle : nullptr;
 }

@@ -1,6 +1,6 @@
 # The pictures and sounds are made at build time by a host program of ours, from the board table,
-# and compiled into the `resources` object library as byte arrays. The desktop build also has it
-# draw the program icon at the desktop's sizes, as PNG files to install.
+# and compiled into the `resources` object library as byte arrays. It also draws the program icon
+# as PNG files, for the desktop's icon theme and for the web page.
 set(QUINTAROLE_RESGEN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/generate.cpp
     ${PROJECT_SOURCE_DIR}/game/board.cpp
@@ -27,25 +27,23 @@ endif()
 set(QUINTAROLE_GENERATED_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/generated_resources.cpp)
 set(QUINTAROLE_RESOURCE_PREVIEWS ${CMAKE_CURRENT_BINARY_DIR}/previews)
 set(generated ${QUINTAROLE_GENERATED_RESOURCES})
-set(icon_arguments)
-if(QUINTAROLE_DESKTOP)
-    find_package(PNG REQUIRED)
-    target_link_libraries(quintarole_resgen PRIVATE PNG::PNG)
-    target_compile_definitions(quintarole_resgen PRIVATE QUINTAROLE_RESGEN_PNG=1)
-    # Read by the install rules: one NxN.png a size.
-    set(QUINTAROLE_ICON_SIZES 16 32 48 64 128 256 CACHE INTERNAL "")
-    set(QUINTAROLE_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons CACHE INTERNAL "")
-    foreach(size ${QUINTAROLE_ICON_SIZES})
-        list(APPEND generated ${QUINTAROLE_ICON_DIR}/${size}x${size}.png)
-    endforeach()
-    set(icon_arguments ${QUINTAROLE_ICON_DIR})
-    set(make_icon_dir COMMAND ${CMAKE_COMMAND} -E make_directory ${QUINTAROLE_ICON_DIR})
-endif()
+# The program icon as PNG files: the desktop's sizes, read by the install rules (one NxN.png a
+# size), and the web page's.
+set(QUINTAROLE_ICON_SIZES 16 32 48 64 128 256 CACHE INTERNAL "")
+set(QUINTAROLE_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons CACHE INTERNAL "")
+set(QUINTAROLE_WEB_ICONS 32x32.png 192x192.png 512x512.png maskable-512x512.png apple-touch-icon.png
+    CACHE INTERNAL "")
+foreach(size ${QUINTAROLE_ICON_SIZES})
+    list(APPEND generated ${QUINTAROLE_ICON_DIR}/${size}x${size}.png)
+endforeach()
+foreach(icon ${QUINTAROLE_WEB_ICONS})
+    list(APPEND generated ${QUINTAROLE_ICON_DIR}/${icon})
+endforeach()
+list(REMOVE_DUPLICATES generated)
 add_custom_command(
     OUTPUT ${generated}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUINTAROLE_RESOURCE_PREVIEWS}
-    ${make_icon_dir}
-    COMMAND ${QUINTAROLE_RESGEN} ${QUINTAROLE_GENERATED_RESOURCES} ${QUINTAROLE_RESOURCE_PREVIEWS} ${icon_arguments}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUINTAROLE_RESOURCE_PREVIEWS} ${QUINTAROLE_ICON_DIR}
+    COMMAND ${QUINTAROLE_RESGEN} ${QUINTAROLE_GENERATED_RESOURCES} ${QUINTAROLE_RESOURCE_PREVIEWS} ${QUINTAROLE_ICON_DIR}
     DEPENDS ${QUINTAROLE_RESGEN}
     COMMENT "Making the pictures and sounds"
     VERBATIM)

@@ -5,12 +5,9 @@
 //   quintarole_resgen OUTPUT.cpp [PREVIEW_DIR [ICON_DIR]]
 //
 // With PREVIEW_DIR the pictures and sounds are also written there as .bmp and .wav files; with
-// ICON_DIR the program icon is drawn at the desktop's sizes there as NxN.png, the key colour clear.
+// ICON_DIR the program icon is drawn there as PNG files: NxN.png at the desktop's sizes, clear
+// around the disc with a smoothly blended rim, and the web page's icons.
 #include "game/board.h"
-
-#ifdef QUINTAROLE_RESGEN_PNG
-#include <png.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -336,19 +333,21 @@ Image menuButtons() {
 }
 
 // The game in small: the two-coloured disc with its ring and cross, a white and a black stone;
-// the small size leaves out the cross.
-Image iconPicture(int n) {
-    Image image(n, n, Magenta);
-    double s = n / 32.0;
-    double r = n / 2.0 - 0.5;
+// the small size leaves out the cross. The disc is `disc` pixels across, centred in the picture,
+// on `background`.
+Image iconPicture(int n, int disc, Rgb background) {
+    Image image(n, n, background);
+    double s = disc / 32.0;
+    double r = disc / 2.0 - 0.5;
     Vec c{n / 2.0, n / 2.0};
     auto in = [&](double x, double y, Vec at, double radius) { return length(Vec{x, y} - at) <= radius; };
     double rim = std::max(1.0, 1.5 * s);
+    // On the key colour the edge is hard, since a pixel is either clear or not.
     paint(
-        image, 0, 0, n, Ink, [&](double x, double y) { return in(x, y, c, r); }, true);
+        image, 0, 0, n, Ink, [&](double x, double y) { return in(x, y, c, r); }, background == Magenta);
     paint(image, 0, 0, n, Yellow, [&](double x, double y) { return in(x, y, c, r - rim) && y < c.y; });
     paint(image, 0, 0, n, Red, [&](double x, double y) { return in(x, y, c, r - rim) && y >= c.y; });
-    if (n >= 24) {
+    if (disc >= 24) {
         paint(image, 0, 0, n, Ink, [&](double x, double y) {
             return in(x, y, c, r) && (std::abs(x - c.x) <= 0.75 * s || std::abs(y - c.y) <= 0.75 * s);
         });
@@ -363,7 +362,12 @@ Image iconPicture(int n) {
     return image;
 }
 
-// ---- Sounds -------------------------------------------------------------------------------------
+Image iconPicture(int n) {
+    return iconPicture(n, n, Magenta);
+}
+
+// ---- Sounds// ---- Sounds
+// -------------------------------------------------------------------------------------
 
 constexpr int Rate = 22050;
 
@@ -467,30 +471,109 @@ std::string asText(const Bytes& data) {
     return std::string(data.begin(), data.end());
 }
 
-#ifdef QUINTAROLE_RESGEN_PNG
-bool writeIcons(const std::string& dir) {
-    for (int n : {16, 32, 48, 64, 128, 256}) {
-        Image icon = iconPicture(n);
-        std::vector<std::uint8_t> rgba;
-        rgba.reserve(icon.pixels.size() * 4);
-        for (const Rgb& p : icon.pixels) {
-            const bool clear = p == Magenta;
-            rgba.insert(rgba.end(), {p.r, p.g, p.b, static_cast<std::uint8_t>(clear ? 0 : 255)});
-        }
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        png.width = static_cast<png_uint_32>(n);
-        png.height = static_cast<png_uint_32>(n);
-        png.format = PNG_FORMAT_RGBA;
-        const std::string path = dir + "/" + std::to_string(n) + "x" + std::to_string(n) + ".png";
-        if (png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-            std::fprintf(stderr, "quintarole_resgen: cannot write %s: %s\n", path.c_str(), png.message);
-            return false;
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
         }
     }
-    return true;
+    return ~crc;
 }
-#endif
+
+void putBe32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+void pngChunk(Bytes& out, const char* tag, const Bytes& body) {
+    putBe32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t from = out.size();
+    putTag(out, tag);
+    out.insert(out.end(), body.begin(), body.end());
+    putBe32(out, crc32(out.data() + from, out.size() - from));
+}
+
+// An RGBA PNG with its image data in stored (uncompressed) deflate blocks: no library needed, and
+// the page's build packs it tighter where size matters.
+Bytes png(int n, const Bytes& rgba) {
+    Bytes raw;
+    for (int y = 0; y < n; ++y) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), rgba.begin() + static_cast<std::ptrdiff_t>(y) * n * 4,
+                   rgba.begin() + static_cast<std::ptrdiff_t>(y + 1) * n * 4);
+    }
+    Bytes zlib = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const std::size_t count = std::min<std::size_t>(65535, raw.size() - at);
+        zlib.push_back(at + count >= raw.size() ? 1 : 0);
+        put16(zlib, static_cast<unsigned>(count));
+        put16(zlib, static_cast<unsigned>(~count & 0xFFFF));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + count));
+    }
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBe32(zlib, (b << 16) | a);
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBe32(header, static_cast<std::uint32_t>(n));
+    putBe32(header, static_cast<std::uint32_t>(n));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits a channel, RGBA
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", zlib);
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+// The icon with its disc `disc` pixels across on `background`; without one, the pixels around the
+// disc are clear (colour and all) and those of its rim take the share of the disc that covers them.
+Bytes iconPng(int n, int disc, const Rgb* background) {
+    Image picture = iconPicture(n, disc, background != nullptr ? *background : Ink);
+    Bytes rgba;
+    rgba.reserve(picture.pixels.size() * 4);
+    const double r = disc / 2.0 - 0.5;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            int hits = 16;
+            if (background == nullptr) {
+                hits = 0;
+                for (int s = 0; s < 16; ++s) {
+                    const Vec at{x + (s % 4 + 0.5) / 4.0, y + (s / 4 + 0.5) / 4.0};
+                    hits += length(at - Vec{n / 2.0, n / 2.0}) <= r ? 1 : 0;
+                }
+            }
+            const Rgb p = hits == 0 ? Rgb{0, 0, 0} : picture.at(x, y);
+            rgba.insert(rgba.end(), {p.r, p.g, p.b, static_cast<std::uint8_t>((hits * 255 + 8) / 16)});
+        }
+    }
+    return png(n, rgba);
+}
+
+// The page's background, which its opaque icons share.
+constexpr Rgb PageBackground{0x20, 0x20, 0x20};
+
+bool writeIcons(const std::string& dir) {
+    bool ok = true;
+    for (int n : {16, 32, 48, 64, 128, 256, 192, 512}) {
+        ok = ok && writeFile(dir + "/" + std::to_string(n) + "x" + std::to_string(n) + ".png",
+                             asText(iconPng(n, n, nullptr)));
+    }
+    // A maskable icon keeps what matters in the middle four fifths; the home screens of one system
+    // put an opaque one on a tile of their own.
+    ok = ok && writeFile(dir + "/maskable-512x512.png", asText(iconPng(512, 400, &PageBackground)));
+    ok = ok && writeFile(dir + "/apple-touch-icon.png", asText(iconPng(180, 160, &PageBackground)));
+    if (!ok) {
+        std::fprintf(stderr, "quintarole_resgen: cannot write the icons in %s\n", dir.c_str());
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -534,15 +617,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quintarole_resgen: cannot write %s\n", argv[1]);
         return 1;
     }
-    if (argc == 4) {
-#ifdef QUINTAROLE_RESGEN_PNG
-        if (!writeIcons(argv[3])) {
-            return 1;
-        }
-#else
-        std::fprintf(stderr, "quintarole_resgen: built without PNG icons\n");
+    if (argc == 4 && !writeIcons(argv[3])) {
         return 1;
-#endif
     }
     if (argc >= 3) {
         std::string dir = argv[2];

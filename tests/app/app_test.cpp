@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,6 +186,16 @@ class Desktop : public testing::Test {
         return g;
     }
 
+    // The window once `ready` holds of its geometry, or as it is after 10 seconds.
+    std::optional<Geometry> windowOnce(const std::function<bool(const Geometry&)>& ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<Geometry> window;
+        while ((window = findWindow()) && !ready(*window) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return window;
+    }
+
     std::optional<Image> screenshot() {
         const std::string file = store_.path() + "/screen.ppm";
         if (tool({"import", "-window", "root", "-depth", "8", "ppm:" + file}).status != 0) {
@@ -304,15 +315,21 @@ TEST(Flags, BadFlagsAreRefusedWithStatus2) {
 TEST(NoDisplay, ItSaysSoAndFails) {
     TempDir store;
     TempDir runtime;
-    const Result result = run({Binary, "--store", store.path()}, {{"DISPLAY", ""},
-                                                                  {"WAYLAND_DISPLAY", ""},
-                                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                                  {"SDL_VIDEODRIVER", ""},
-                                                                  {"XDG_RUNTIME_DIR", runtime.path()}});
-    EXPECT_NE(result.status, 0);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_NE(result.err.find("quintarole: no display"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+    // With a runtime folder and without one, which the display libraries would complain of.
+    for (const std::string& folder : {runtime.path(), std::string()}) {
+        SCOPED_TRACE("XDG_RUNTIME_DIR=" + folder);
+        const Result result = run({Binary, "--store", store.path()}, {{"DISPLAY", ""},
+                                                                      {"WAYLAND_DISPLAY", ""},
+                                                                      {"SDL_AUDIODRIVER", "dummy"},
+                                                                      {"SDL_VIDEODRIVER", ""},
+                                                                      {"XDG_RUNTIME_DIR", folder}});
+        EXPECT_NE(result.status, 0);
+        EXPECT_FALSE(result.timedOut);
+        // Only the program's own two lines.
+        EXPECT_EQ(result.err.rfind("quintarole: no display", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("--headless\n"), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+    }
 }
 
 // Without a sound device (none on a test machine, or a driver that does not exist) the game opens
@@ -600,6 +617,7 @@ TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
     const std::optional<int> status = second->wait(20000);
     ASSERT_TRUE(status) << "the second copy did not end";
     EXPECT_EQ(*status, 0) << second->err();
+    EXPECT_EQ(second->err(), "quintarole: the game is already running; its window was brought forward\n");
     EXPECT_TRUE(first->running());
 
     EXPECT_EQ(settleOn(*window, View{}, frames[0], where), 0) << "not raised: " << where;
@@ -644,6 +662,90 @@ TEST_F(Desktop, ALandscapeStartAsksInATurnedWindowAndTurnsUpright) {
     const std::optional<int> status = program->wait(15000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program->err();
+}
+
+// At the zoom that fits the display (1280 x 1024 here), the window that grows when the screen turns
+// upright is moved up to stay on the display.
+TEST_F(Desktop, ALandscapeStartTurnedUprightStaysOnTheDisplay) {
+    const Tap yes{85, 185};
+    const std::vector<Image> frames = headlessStages({{yes}}, {"--landscape"});
+    ASSERT_EQ(frames.size(), 2u);
+    Child program({Binary, "--store", store_.path(), "--landscape"}, env_);
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program.err();
+    ASSERT_EQ(window->width, ScreenRows * 3);
+    const View turned{3, 90, 0, ScreenRows};
+    std::string where;
+    ASSERT_EQ(settleOn(*window, turned, frames[0], where), 0) << where;
+    click(*window, turned, yes);
+    window = windowOnce([](const Geometry& g) { return g.width == Screen * 3 && g.y + g.height <= 1024; });
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->height, ScreenRows * 3);
+    EXPECT_GE(window->y, 0);
+    EXPECT_LE(window->y + window->height, 1024);
+    EXPECT_GE(window->x, 0);
+    EXPECT_LE(window->x + window->width, 1280);
+    EXPECT_EQ(settleOn(*window, View{3, 0, 0, ScreenRows}, frames[1], where), 0) << where;
+}
+
+// F11 and Alt+Enter fill the display with the screen at the largest whole zoom, and turn back.
+TEST_F(Desktop, FullScreenByF11OrAltEnterKeepsWholePixels) {
+    const std::vector<Image> frames = headlessStages({});
+    ASSERT_EQ(frames.size(), 1u);
+    std::unique_ptr<Child> program = start();
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    const Geometry before = *window;
+    std::string where;
+    ASSERT_EQ(settleOn(before, View{}, frames[0], where), 0) << where;
+    const std::string id = std::to_string(window->id);
+    for (const char* key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(key);
+        tool(
+            {"xdotool", "mousemove", "--sync", std::to_string(before.x + 10), std::to_string(before.y + 10)});
+        tool({"xdotool", "windowfocus", id});
+        ASSERT_EQ(tool({"xdotool", "key", key}).status, 0);
+        window = windowOnce([](const Geometry& g) { return g.width == 1280; });
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->width, 1280);
+        ASSERT_EQ(window->height, 1024);
+        // Three times 240 x 320 in 1280 x 1024: 280 pixels left and right, 32 above and below.
+        Geometry screen = *window;
+        screen.x += 280;
+        screen.y += 32;
+        EXPECT_EQ(settleOn(screen, View{3}, frames[0], where), 0) << where;
+
+        ASSERT_EQ(tool({"xdotool", "key", key}).status, 0);
+        window = windowOnce([&](const Geometry& g) { return g.width == before.width; });
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->width, before.width);
+        EXPECT_EQ(window->height, before.height);
+        EXPECT_EQ(settleOn(*window, View{}, frames[0], where), 0) << where;
+    }
+    EXPECT_TRUE(program->running());
+}
+
+// The window shows the program's icon 113, clear around the disc.
+TEST_F(Desktop, TheWindowCarriesTheProgramIcon) {
+    std::unique_ptr<Child> program = start();
+    const std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    const Result icon = tool({"xprop", "-id", std::to_string(window->id), "-f", "_NET_WM_ICON", "32c",
+                              " = $0+\n", "_NET_WM_ICON"});
+    ASSERT_EQ(icon.status, 0);
+    // The width, the height, then the pixels as 0xAARRGGBB: the corner clear, the middle not.
+    std::vector<unsigned long> words;
+    std::istringstream numbers(icon.out.substr(icon.out.find('=') + 1));
+    std::string number;
+    while (std::getline(numbers, number, ',')) {
+        words.push_back(std::stoul(number));
+    }
+    ASSERT_GE(words.size(), 2u) << icon.out;
+    ASSERT_EQ(words[0], 32u);
+    ASSERT_EQ(words[1], 32u);
+    ASSERT_EQ(words.size(), 2u + 32 * 32);
+    EXPECT_EQ(words[2] >> 24, 0u);
+    EXPECT_EQ(words[2 + 16 * 32 + 16] >> 24, 0xFFu);
 }
 
 TEST_F(Desktop, AHeadlessRunBesideTheDesktopCopyRunsItsOwnScript) {

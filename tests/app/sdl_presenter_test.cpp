@@ -1,5 +1,6 @@
 // The desktop presenter's own arithmetic: the turned and zoomed window, WAVE images and tones.
 #include "platform/sdl/sdl_presenter.h"
+#include "platform/system/sound.h"
 #include "platform/wm/window.h"
 #include "support/process.h"
 
@@ -215,9 +216,17 @@ TEST(SdlBeep, EachKindIsAShortToneOfItsOwnThatStartsAndEndsSilent) {
     std::set<std::vector<std::int16_t>> tones;
     for (UINT kind :
          {MB_OK, MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK, 0xFFFFFFFFu}) {
-        const std::vector<std::int16_t> tone = platform::sdl::beepTone(kind, 44100);
-        ASSERT_GT(tone.size(), 44100u / 20) << kind;
-        EXPECT_LT(tone.size(), 44100u / 2) << kind;
+        // The image the presenters play, read as the desktop presenter reads it.
+        const std::vector<std::uint8_t>& image = platform::messageBeepWave(kind);
+        EXPECT_EQ(&image, &platform::messageBeepWave(kind)) << "made once";
+        Wave wave;
+        std::string error;
+        ASSERT_TRUE(platform::sdl::parseWave(image.data(), image.size(), wave, error)) << error;
+        ASSERT_EQ(wave.channels, 1);
+        std::vector<std::int16_t> tone(wave.bytes / 2);
+        std::memcpy(tone.data(), wave.samples, wave.bytes);
+        ASSERT_GT(tone.size(), static_cast<std::size_t>(wave.rate) / 20) << kind;
+        EXPECT_LT(tone.size(), static_cast<std::size_t>(wave.rate) / 2) << kind;
         EXPECT_EQ(tone.front(), 0) << kind;
         EXPECT_EQ(tone.back(), 0) << kind;
         EXPECT_GT(*std::max_element(tone.begin(), tone.end()), 4000) << kind;
@@ -245,13 +254,15 @@ TEST(SdlSound, ADeviceThatGoesAwayLeavesTheGameSilentAndSaysSoOnce) {
     ASSERT_NE(presenter, nullptr) << testing::internal::GetCapturedStderr();
     const std::uint32_t device = presenter->soundDevice();
     ASSERT_NE(device, 0u);
-    presenter->beep(MB_ICONASTERISK);
+    const std::vector<std::uint8_t>& asterisk = platform::messageBeepWave(MB_ICONASTERISK);
+    presenter->beep(MB_ICONASTERISK, asterisk.data(), asterisk.size());
     presenter->audioDeviceRemoved(device + 1, false); // another device
     presenter->audioDeviceRemoved(device, true);      // a microphone of the same number
     EXPECT_EQ(presenter->soundDevice(), device);
     presenter->audioDeviceRemoved(device, false);
     EXPECT_EQ(presenter->soundDevice(), 0u);
-    presenter->beep(MB_ICONHAND);
+    const std::vector<std::uint8_t>& hand = platform::messageBeepWave(MB_ICONHAND);
+    presenter->beep(MB_ICONHAND, hand.data(), hand.size());
     const std::vector<std::uint8_t> wave = waveImage(1, 1, 22050, 16, 400);
     presenter->playWave(wave.data(), wave.size());
     presenter->playWave(nullptr, 0);

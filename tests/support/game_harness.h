@@ -159,9 +159,9 @@ class ScriptedPresenter : public platform::Presenter {
         sounds_.push_back({now(), nameOfWave(data, size)});
         inner_.playWave(data, size);
     }
-    void beep(UINT kind) override {
+    void beep(UINT kind, const void* wave, std::size_t size) override {
         sounds_.push_back({now(), "beep:" + std::to_string(kind)});
-        inner_.beep(kind);
+        inner_.beep(kind, wave, size);
     }
     void setCursor(platform::CursorShape shape) override {
         cursors_.push_back({now(), shape});

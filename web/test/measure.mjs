@@ -17,15 +17,18 @@ const rounds = Number(process.argv[2] || 11);
 const Position = 'choose w..b.w.....b.wwbbbwbw 8 -1 -1 2 0'; // Diehard, past the opening reply
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const gameFiles = ['index.html', 'page.js', 'style.css', 'sw.js', 'manifest.webmanifest', 'quintarole.js',
-                   'quintarole.wasm', 'quintarole.worker.js', 'quintarole.data'];
+// The files a first visit loads, as the build wrote them: the fixed ones and the release's folder
+// (where Emscripten may or may not have written a worker script), the engine page's aside.
+const release = fs.readdirSync(site).find((name) => name.startsWith('release-'));
+const gameFiles = ['index.html', 'sw.js', ...fs.readdirSync(path.join(site, release))
+  .filter((name) => !name.startsWith('engine.')).map((name) => path.join(release, name))];
 let raw = 0;
 let packed = 0;
 for (const file of gameFiles) {
   const bytes = fs.readFileSync(path.join(site, file));
   raw += bytes.length;
   packed += zlib.gzipSync(bytes, { level: 9 }).length;
-  if (file.startsWith('quintarole.')) {
+  if (path.basename(file).startsWith('quintarole.')) {
     console.log(`${file}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
   }
 }

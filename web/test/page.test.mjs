@@ -46,10 +46,21 @@ let scratch;
 const problems = []; // console errors, page errors and program complaints of every page
 
 // The loopback server; `plain` leaves the two headers out. Resolves to [process, address].
+// A folder other than the build's site may follow the flags.
 async function serve(...flags) {
-  const child = spawn('python3', [path.join(root, 'web/serve.py'), ...flags, site], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const folder = flags.length && !flags.at(-1).startsWith('--') ? flags.pop() : site;
+  const child = spawn('python3', [path.join(root, 'web/serve.py'), ...flags, folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // What it says after the address (with `--log`, a line a request) is kept in child.said.
+  child.said = [];
   const url = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      if (child.said.url === undefined) {
+        child.said.url = line;
+        resolve(line);
+      } else {
+        child.said.push(line);
+      }
+    });
     child.once('exit', () => reject(new Error('the server did not start')));
   });
   return [child, url];
@@ -575,6 +586,194 @@ test('the engine page answers as quintarole-engine does', async () => {
   const answers = await page.evaluate((all) => all.map((line) => window.engineAnswer(line)), lines);
   assert.deepEqual(answers, native.stdout.trimEnd().split('\n'));
   await context.close();
+});
+
+test('a first visit fetches each file once, and the game then plays from the cache', async () => {
+  const [logged, loggedAddress] = await serve('--log');
+  try {
+    const lines = logged.said; // "GET /path 200", a line a request
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+    await page.goto(loggedAddress);
+    await running(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const release = fs.readdirSync(site).find((name) => name.startsWith('release-'));
+    const game = fs.readdirSync(path.join(site, release)).filter((name) => !name.startsWith('engine.'));
+    // Every file of the game was kept, each asked of the server once.
+    const kept = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys())
+      .map((request) => new URL(request.url).pathname));
+    for (const name of game) {
+      assert.ok(kept.includes(`/${release}/${name}`), `${name} is kept`);
+    }
+    const paths = lines.map((line) => line.split(' ')[1]);
+    const twice = paths.filter((p, i) => paths.indexOf(p) !== i);
+    assert.deepEqual(twice, [], `asked twice, of ${paths.length} requests:\n${lines.join('\n')}`);
+    assert.equal(paths.length, new Set(paths).size);
+    await context.close();
+  } finally {
+    logged.kill();
+  }
+});
+
+test('a reload after a deploy runs the new release, on a host that lets browsers keep files a year', async () => {
+  // The new release: the build's files with a page script that says so, made into a site as the
+  // build makes it.
+  const files = path.join(path.dirname(site), 'release-files');
+  const newFiles = path.join(scratch, 'new-files');
+  fs.cpSync(files, newFiles, { recursive: true });
+  fs.appendFileSync(path.join(newFiles, 'page.js'), "window.quintaroleRelease = 'new';\n");
+  const newSite = path.join(scratch, 'new-site');
+  const made = spawnSync('python3', [path.join(root, 'web/release.py'), newFiles, path.join(root, 'web'), newSite],
+                         { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const newRelease = made.stdout.trim();
+  const oldRelease = fs.readdirSync(site).find((name) => name.startsWith('release-'));
+  assert.notEqual(newRelease, oldRelease);
+
+  // One address, whose folder is swapped for the new one as a deploy does.
+  const served = path.join(scratch, 'served');
+  fs.symlinkSync(site, served);
+  const [host, hostAddress] = await serve('--cache-forever', served);
+  try {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+    await page.goto(hostAddress);
+    await running(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.equal(await page.evaluate(() => window.quintaroleRelease), undefined);
+
+    fs.symlinkSync(newSite, served + '.next');
+    fs.renameSync(served + '.next', served);
+    for (const visit of ['the reload after the deploy', 'the one after it']) {
+      await page.reload();
+      await running(page);
+      assert.equal(await page.evaluate(() => window.quintaroleRelease), 'new', visit);
+      // Nothing of the old release was used, and the game runs: its script and program agree.
+      const old = await page.evaluate((folder) => performance.getEntriesByType('resource')
+        .map((entry) => entry.name).filter((name) => name.includes(folder)), oldRelease);
+      assert.deepEqual(old, [], visit);
+      assert.deepEqual(await noProgramComplaints(page), [], visit);
+    }
+    // The new service worker took over and dropped the old release's cache.
+    await page.waitForFunction(async (name) => (await caches.keys()).join() === name, 'quintarole-' + newRelease);
+    await context.close();
+  } finally {
+    host.kill();
+  }
+});
+
+test('Chromium finds the page installable, and the engine page loads without a console error', async () => {
+  // A profile of its own: Chromium installs nothing from a private window.
+  const context = await chromium.launchPersistentContext(path.join(scratch, 'profile'), {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'],
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(address);
+  await running(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const devtools = await context.newCDPSession(page);
+  const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const { errors: manifestErrors } = await devtools.send('Page.getAppManifest');
+  assert.deepEqual(manifestErrors, []);
+  // The icons the manifest names are there, at the sizes it says.
+  const icons = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]').href;
+    const manifest = await (await fetch(link)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const bitmap = await createImageBitmap(await (await fetch(new URL(icon.src, link))).blob());
+      return [icon.sizes, `${bitmap.width}x${bitmap.height}`, icon.purpose || 'any'];
+    }));
+  });
+  assert.deepEqual(icons.map(([sizes, real]) => sizes === real), icons.map(() => true), JSON.stringify(icons));
+  assert.ok(icons.some(([, , purpose]) => purpose === 'maskable'));
+  assert.deepEqual(icons.filter(([, , purpose]) => purpose === 'any').map(([sizes]) => sizes), ['192x192', '512x512']);
+
+  await page.goto(address + 'engine.html');
+  await page.waitForFunction(() => typeof window.engineAnswer === 'function');
+  await page.reload();
+  await page.waitForFunction(() => typeof window.engineAnswer === 'function');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('without the browser\'s storage the game plays on, says so once, and takes it up again after a reload', async () => {
+  const note = (page) => page.evaluate(() => {
+    const element = document.getElementById('storage-note');
+    return element.hidden ? null : element.textContent;
+  });
+  const chooseDiehard = [Tools, Options, Diehard, DialogOk];
+  // How the storage goes; `back` makes it come back for the next load.
+  const cases = [
+    { name: 'IndexedDB missing', said: /will not be kept/,
+      before: (context) => context.addInitScript(() => {
+        if (!sessionStorage.getItem('storage back')) {
+          Object.defineProperty(window, 'indexedDB', { get: () => undefined });
+        }
+      }),
+      back: (page) => page.evaluate(() => sessionStorage.setItem('storage back', '1')) },
+    { name: 'IndexedDB refused, as in a private window', said: /will not be kept/,
+      before: (context) => context.addInitScript(() => {
+        if (!sessionStorage.getItem('storage back')) {
+          IDBFactory.prototype.open = () => {
+            throw new DOMException('A mutation operation was attempted on a database that did not allow mutations.',
+                                   'InvalidStateError');
+          };
+        }
+      }),
+      back: (page) => page.evaluate(() => sessionStorage.setItem('storage back', '1')) },
+    { name: 'quota exceeded', said: /no longer keeps/,
+      // Chromium holds an open database to the quota it had when it was opened.
+      beforeLoad: (devtools, origin) => devtools.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1024 }),
+      back: (page, devtools, origin) => devtools.send('Storage.overrideQuotaForOrigin', { origin }) },
+    { name: 'storage cleared', said: /were lost/,
+      during: (devtools, origin) => devtools.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' }) },
+  ];
+  const chosen = headlessFrames([chooseDiehard]);
+  const [, options] = headlessFrames([chooseDiehard, [Tools, Options]]);
+  for (const c of cases) {
+    const context = await browser.newContext();
+    await c.before?.(context);
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    const devtools = await context.newCDPSession(page);
+    const origin = new URL(address).origin;
+    await c.beforeLoad?.(devtools, origin);
+    await page.goto(address);
+    await running(page);
+    await c.during?.(devtools, origin);
+    for (const step of chooseDiehard) {
+      await tap(page, step);
+    }
+    await page.waitForFunction(() => !document.getElementById('storage-note').hidden, null, { timeout: SettleMs });
+    assert.match(await note(page), c.said, c.name);
+    // The game plays on: a new game starts, and the note is said once.
+    const [newGame] = headlessFrames([[Game, NewGame]]);
+    await tap(page, Game);
+    await tap(page, NewGame);
+    assert.equal(await settle(page, newGame, { top: StatusTop, bottom: StatusBottom }), 0, c.name);
+    assert.ok((await page.locator('#storage-note').count()) === 1);
+
+    await c.back?.(page, devtools, origin);
+    await page.reload();
+    await running(page);
+    await playStages(page, [chooseDiehard], chosen);
+    await page.reload();
+    await running(page);
+    // The store is kept again: Diehard was chosen and is there after the reload, unsaid.
+    await tap(page, Tools);
+    await tap(page, Options);
+    const diehardChecked = `(pixels) => pixels[((${DiehardDot[1]} * 240) + ${DiehardDot[0]}) * 4] === 0`;
+    assert.equal(await settle(page, options, { also: diehardChecked }), 0, c.name);
+    assert.equal(await note(page), null, c.name);
+    assert.deepEqual(await noProgramComplaints(page), [], c.name);
+    await context.close();
+  }
 });
 
 test('no page said an error', () => {
