@@ -586,7 +586,8 @@
     return new Promise((resolve) => {
       workers.addEventListener('controllerchange', resolve, { once: true });
       registered.then((registration) => {
-        const coming = registration.installing || registration.waiting;
+        // A browser that blocks service workers may answer with no registration at all.
+        const coming = registration && (registration.installing || registration.waiting);
         if (!coming) {
           resolve();
           return;
