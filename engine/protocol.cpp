@@ -4,6 +4,7 @@
 #include "engine/choose.h"
 #include "engine/fields.h"
 #include "engine/match.h"
+#include "engine/perfect.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/rules.h"
@@ -162,7 +163,7 @@ bool answerLine(std::string_view line, std::string& answer) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) {
-        return fail(answer, "empty line (commands: choose, play, match, bench)");
+        return fail(answer, "empty line (commands: choose, play, match, probe, bench)");
     }
     if (fields[0] == "choose") {
         return answerChoose(fields, answer);
@@ -173,6 +174,9 @@ bool answerLine(std::string_view line, std::string& answer) {
     if (fields[0] == "match") {
         return answerMatch(fields, answer);
     }
+    if (fields[0] == "probe") {
+        return answerProbe(fields, answer);
+    }
     if (fields[0] == "bench") {
         if (fields.size() != 1) {
             return fail(answer, "bench takes no fields");
@@ -180,7 +184,8 @@ bool answerLine(std::string_view line, std::string& answer) {
         answer = runBench();
         return true;
     }
-    return fail(answer, "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, bench)");
+    return fail(answer,
+                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, bench)");
 }
 
 bool readLine(std::istream& in, std::string& line, bool& tooLong) {
