@@ -2,6 +2,7 @@
 
 #include "engine/choose.h"
 #include "engine/fields.h"
+#include "engine/perfect.h"
 #include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board_text.h"
@@ -56,6 +57,12 @@ MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t s
                            std::uint64_t draw) {
     if (player.level == RandomMover) {
         return randomMove(states, side, draw);
+    }
+    if (player.level == PerfectLevel) {
+        MatchMove move{-1, -1};
+        std::string error;
+        choosePerfectMove(states, side, draw, move.from, move.to, error);
+        return move;
     }
     const bool turned = side == White;
     ChooseQuery query{};
@@ -189,10 +196,18 @@ bool answerMatch(const std::vector<std::string_view>& fields, std::string& answe
     }
     int levels[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        if (!parseField(fields[1 + i], 0, MaxEngineLevel, levels[i])) {
+        if (fields[1 + i] == "perfect") {
+            levels[i] = PerfectLevel;
+        } else if (!parseField(fields[1 + i], 0, MaxEngineLevel, levels[i]) &&
+                   !parseField(fields[1 + i], PerfectLevel, PerfectLevel, levels[i])) {
             return fail(answer, std::string(i == 0 ? "LEVEL_A" : "LEVEL_B") +
                                     " must be a number from 0 (random moves) to " +
-                                    std::to_string(MaxEngineLevel));
+                                    std::to_string(MaxEngineLevel) + ", or perfect (" +
+                                    std::to_string(PerfectLevel) + ")");
+        }
+        std::string error;
+        if (levels[i] == PerfectLevel && !tableReady(error)) {
+            return fail(answer, error);
         }
     }
     constexpr int MaxGames = 1000000;

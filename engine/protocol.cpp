@@ -77,8 +77,12 @@ bool answerChoose(const std::vector<std::string_view>& fields, std::string& answ
         return false;
     }
     std::int64_t value = 0;
-    if (!parseNumber(fields[2], 1, MaxEngineLevel, value)) {
-        return fail(answer, "LEVEL must be a number from 1 to " + std::to_string(MaxEngineLevel));
+    if (fields[2] == "perfect") {
+        value = PerfectLevel;
+    } else if (!parseNumber(fields[2], 1, MaxEngineLevel, value) &&
+               !parseNumber(fields[2], PerfectLevel, PerfectLevel, value)) {
+        return fail(answer, "LEVEL must be a number from 1 to " + std::to_string(MaxEngineLevel) +
+                                ", or perfect (" + std::to_string(PerfectLevel) + ")");
     }
     query.level = static_cast<std::int32_t>(value);
     if (!parseNumber(fields[3], -1, PointCount - 1, value)) {
@@ -99,6 +103,16 @@ bool answerChoose(const std::vector<std::string_view>& fields, std::string& answ
     query.tick = static_cast<std::uint32_t>(value);
     if (!hasLegalSlide(query.states, Black)) {
         return fail(answer, "Black has no move on this board");
+    }
+    if (query.level == PerfectLevel) {
+        int from = -1;
+        int to = -1;
+        std::string error;
+        if (!choosePerfectMove(query.states, Black, query.tick, from, to, error)) {
+            return fail(answer, error);
+        }
+        answer = std::to_string(from) + " " + std::to_string(to);
+        return true;
     }
     const ChooseAnswer chosen = chooseMove(query);
     if (!chosen.moved) {

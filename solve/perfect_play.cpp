@@ -21,6 +21,15 @@ bool inTable(int stones) {
 
 } // namespace
 
+Position positionFromSets(PointSet mover, PointSet other, std::int32_t side) {
+    Position position{};
+    for (int p = 0; p < PointCount; ++p) {
+        position.states[p] = (mover >> p & 1) ? side : (other >> p & 1) ? opponentOf(side) : Empty;
+    }
+    position.sideToMove = side;
+    return position;
+}
+
 std::string valueText(PositionValue value) {
     if (!isDecided(value)) {
         return "draw";

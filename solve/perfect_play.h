@@ -28,5 +28,8 @@ bool probePosition(const TableView& table, const Position& position, ProbeResult
 // loss; among equals the one `draw` picks. -1 when the side to move has no move.
 int perfectChoice(const ProbeResult& result, std::uint64_t draw);
 
+// The position with `mover`'s stones as `side`'s, `side` to move.
+Position positionFromSets(PointSet mover, PointSet other, std::int32_t side);
+
 // "win 23", "loss 40", "draw".
 std::string valueText(PositionValue value);

@@ -2,6 +2,7 @@
 
 #include "game/board_text.h"
 #include "game/rules.h"
+#include "solve/perfect_play.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,11 +99,7 @@ ClassCounts countValues(const TableView& table, int materialClass) {
 }
 
 std::string positionText(PointSet mover, PointSet other, std::int32_t moverSide) {
-    std::int32_t states[PointCount];
-    for (int p = 0; p < PointCount; ++p) {
-        states[p] = (mover >> p & 1) ? moverSide : (other >> p & 1) ? opponentOf(moverSide) : Empty;
-    }
-    return boardToText(states);
+    return boardToText(positionFromSets(mover, other, moverSide).states);
 }
 
 bool writeTable(const SolvedValues& solved, const std::string& path, TableHeader& header,

@@ -18,15 +18,6 @@ namespace {
 
 constexpr int Threads = 4;
 
-Position positionOf(PointSet mover, PointSet other, std::int32_t side) {
-    Position position{};
-    for (int p = 0; p < PointCount; ++p) {
-        position.states[p] = (mover >> p & 1) ? side : (other >> p & 1) ? opponentOf(side) : Empty;
-    }
-    position.sideToMove = side;
-    return position;
-}
-
 // Every set of `k` of the 21 points.
 std::vector<PointSet> setsOf(int k) {
     std::vector<PointSet> sets;
@@ -65,14 +56,15 @@ struct PlainSolver {
                 if ((mover & other) != 0) {
                     continue;
                 }
-                const Position position = positionOf(mover, other, White);
+                const Position position = positionFromSets(mover, other, White);
                 Slide slides[MostSlides];
                 const int n = legalSlides(position.states, White, slides);
                 for (int k = 0; k < n; ++k) {
                     Position after = position;
                     const MoveOutcome outcome = playMoveOn(after, slides[k].from, slides[k].to);
-                    moves[i].push_back(
-                        outcome.gameOver ? -1 : indexOf(stonesOf(after.states, Black), stonesOf(after.states, White)));
+                    moves[i].push_back(outcome.gameOver ? -1
+                                                        : indexOf(stonesOf(after.states, Black),
+                                                                  stonesOf(after.states, White)));
                 }
             }
         };
@@ -212,7 +204,7 @@ TEST(SmallClasses, ShortWinsAndLossesOfThreeAgainstFourHoldUnderAPlainSearch) {
     auto check = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < samples.size();) {
             const Sample& s = samples[i];
-            const Position position = positionOf(s.mover, s.other, Black);
+            const Position position = positionFromSets(s.mover, s.other, Black);
             const int plies = pliesOf(s.value);
             const bool holds = isWin(s.value)
                                    ? winWithin(position, plies) && !winWithin(position, plies - 2)
@@ -279,12 +271,12 @@ TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
         }
         ProbeResult first;
         std::string error;
-        ASSERT_TRUE(probePosition(view, positionOf(sides[0], sides[1], White), first, error)) << error;
+        ASSERT_TRUE(probePosition(view, positionFromSets(sides[0], sides[1], White), first, error)) << error;
         decided += isDecided(first.value);
         for (int s = 0; s < SymmetryCount; ++s) {
             for (std::int32_t side : {White, Black}) {
                 ProbeResult image;
-                const Position p = positionOf(mapSet(t, s, sides[0]), mapSet(t, s, sides[1]), side);
+                const Position p = positionFromSets(mapSet(t, s, sides[0]), mapSet(t, s, sides[1]), side);
                 ASSERT_TRUE(probePosition(view, p, image, error)) << error;
                 ASSERT_EQ(image.value, first.value)
                     << positionText(sides[0], sides[1], White) << " image " << s;
