@@ -36,6 +36,19 @@ std::string classCountsLine(int c, const ClassCounts& n) {
     return line;
 }
 
+// The table's probe of a position held apart, opened on first use.
+bool probeHeld(const std::int32_t states[], std::int32_t side, Position& position, ProbeResult& result,
+               std::string& error) {
+    if (!tableReady(error)) {
+        return false;
+    }
+    for (int p = 0; p < PointCount; ++p) {
+        position.states[p] = states[p];
+    }
+    position.sideToMove = side;
+    return probePosition(table->view(), position, result, error);
+}
+
 } // namespace
 
 void setTablePath(std::string path) {
@@ -66,19 +79,12 @@ bool tableReady(std::string& error) {
 
 bool choosePerfectMove(const std::int32_t states[], std::int32_t side, std::uint64_t draw, int& from, int& to,
                        std::string& error) {
-    if (!tableReady(error)) {
-        return false;
-    }
     Position position{};
-    for (int p = 0; p < PointCount; ++p) {
-        position.states[p] = states[p];
-    }
-    position.sideToMove = side;
     ProbeResult result;
-    if (!probePosition(table->view(), position, result, error)) {
+    if (!probeHeld(states, side, position, result, error)) {
         return false;
     }
-    const int choice = perfectChoice(result, draw);
+    const int choice = perfectChoice(table->view(), position, result, draw);
     if (choice < 0) {
         error = "the side to move has no move";
         return false;
@@ -86,6 +92,24 @@ bool choosePerfectMove(const std::int32_t states[], std::int32_t side, std::uint
     from = result.moves[choice].from;
     to = result.moves[choice].to;
     return true;
+}
+
+bool valuesAround(const std::int32_t states[], std::int32_t side, int from, int to, std::uint16_t& before,
+                  std::uint16_t& after) {
+    std::string error;
+    Position position{};
+    ProbeResult result;
+    if (!probeHeld(states, side, position, result, error)) {
+        return false;
+    }
+    before = result.value;
+    for (int i = 0; i < result.moveCount; ++i) {
+        if (result.moves[i].from == from && result.moves[i].to == to) {
+            after = result.moves[i].value;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool answerProbe(const std::vector<std::string_view>& fields, std::string& answer) {

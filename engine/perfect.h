@@ -20,6 +20,11 @@ bool tableReady(std::string& error);
 bool choosePerfectMove(const std::int32_t states[], std::int32_t side, std::uint64_t draw, int& from, int& to,
                        std::string& error);
 
+// The table's values of a position and of what a move leaves there, for the side then to move;
+// false when there is no table or it does not hold the position.
+bool valuesAround(const std::int32_t states[], std::int32_t side, int from, int to, std::uint16_t& before,
+                  std::uint16_t& after);
+
 // `probe BOARD SIDE`.
 bool answerProbe(const std::vector<std::string_view>& fields, std::string& answer);
 

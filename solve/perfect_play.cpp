@@ -69,7 +69,8 @@ bool probePosition(const TableView& table, const Position& position, ProbeResult
     return true;
 }
 
-int perfectChoice(const ProbeResult& result, std::uint64_t draw) {
+int perfectChoice(const TableView& table, const Position& position, const ProbeResult& result,
+                  std::uint64_t draw) {
     if (result.moveCount == 0) {
         return -1;
     }
@@ -78,5 +79,36 @@ int perfectChoice(const ProbeResult& result, std::uint64_t draw) {
            moveRank(result.moves[equals].value) == moveRank(result.moves[0].value)) {
         ++equals;
     }
-    return static_cast<int>(draw % static_cast<std::uint64_t>(equals));
+    if (isDecided(result.moves[0].value)) {
+        return static_cast<int>(draw % static_cast<std::uint64_t>(equals));
+    }
+    // Among the drawing moves, the one whose replies lose most often: a draw played with a purpose.
+    int best[MostSlides];
+    int bestCount = 0;
+    long bestTraps = -1;
+    long bestReplies = 1;
+    for (int i = 0; i < equals; ++i) {
+        Position after = position;
+        playMoveOn(after, result.moves[i].from, result.moves[i].to);
+        ProbeResult replies;
+        std::string error;
+        long traps = 0;
+        long count = 1;
+        if (probePosition(table, after, replies, error) && replies.moveCount > 0) {
+            count = replies.moveCount;
+            for (int k = 0; k < replies.moveCount; ++k) {
+                traps += isWin(replies.moves[k].value);
+            }
+        }
+        // traps / count against bestTraps / bestReplies, in whole numbers.
+        if (bestTraps < 0 || traps * bestReplies > bestTraps * count) {
+            bestCount = 0;
+            bestTraps = traps;
+            bestReplies = count;
+            best[bestCount++] = i;
+        } else if (traps * bestReplies == bestTraps * count) {
+            best[bestCount++] = i;
+        }
+    }
+    return best[draw % static_cast<std::uint64_t>(bestCount)];
 }

@@ -24,9 +24,11 @@ struct ProbeResult {
 // (which no game reaches).
 bool probePosition(const TableView& table, const Position& position, ProbeResult& result, std::string& error);
 
-// The move a perfect player makes: the quickest win, a move that keeps the draw, or the slowest
-// loss; among equals the one `draw` picks. -1 when the side to move has no move.
-int perfectChoice(const ProbeResult& result, std::uint64_t draw);
+// The move a perfect player makes: the quickest win, or the slowest loss, or a move that keeps
+// the draw and leaves the other side the largest share of replies that lose; among equals the one
+// `draw` picks. An index into result.moves, -1 when the side to move has no move.
+int perfectChoice(const TableView& table, const Position& position, const ProbeResult& result,
+                  std::uint64_t draw);
 
 // The position with `mover`'s stones as `side`'s, `side` to move.
 Position positionFromSets(PointSet mover, PointSet other, std::int32_t side);

@@ -39,7 +39,7 @@ TEST(PerfectPlayer, WinsInTheStoredPliesAndKeepsEveryDraw) {
             std::string error;
             ASSERT_TRUE(probePosition(view, position, probe, error)) << error;
             ASSERT_EQ(probe.value, plies == 0 ? start : probe.value);
-            const int choice = perfectChoice(probe, random());
+            const int choice = perfectChoice(view, position, probe, random());
             ASSERT_GE(choice, 0);
             const MoveValue& m = probe.moves[choice];
             // The chosen move keeps the value: a win hands on a loss one ply shorter, and so on.
