@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -144,6 +145,13 @@ bool answerProbe(const std::vector<std::string_view>& fields, std::string& answe
 int runSolveCommand(const std::vector<std::string>& arguments) {
     bool verify = false;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#ifdef __linux__
+    // One thread for each core this process may run on (taskset narrows it).
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        threads = CPU_COUNT(&cores);
+    }
+#endif
     std::string path;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--verify") {

@@ -23,11 +23,19 @@ struct Work {
     std::vector<std::uint16_t> pending;     // the ply at which a known win, or a deferred loss, is due
 };
 
+// Threads share the values, counters and due plies of a pair: every access to them is atomic and
+// relaxed (the threads meet at the end of each ply). The builtins serve every compiler of the tree.
 template <typename T> T load(T& place) {
-    return std::atomic_ref<T>(place).load(std::memory_order_relaxed);
+    return __atomic_load_n(&place, __ATOMIC_RELAXED);
 }
 template <typename T> void store(T& place, T value) {
-    std::atomic_ref<T>(place).store(value, std::memory_order_relaxed);
+    __atomic_store_n(&place, value, __ATOMIC_RELAXED);
+}
+template <typename T> void replace(T& place, T expected, T value) {
+    __atomic_compare_exchange_n(&place, &expected, value, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+}
+template <typename T> T takeFrom(T& place, T amount) {
+    return __atomic_fetch_sub(&place, amount, __ATOMIC_RELAXED);
 }
 
 void raise(std::atomic<int>& highest, int value) {
@@ -154,15 +162,12 @@ struct PairSolver {
                 PositionValue& qValue = (*w.values)[q.slot];
                 if (lost) {
                     const std::uint16_t due = load(w.pending[q.slot]);
-                    PositionValue undecided = DrawValue;
                     if (due > plies + 1) {
-                        std::atomic_ref<PositionValue>(qValue).compare_exchange_strong(
-                            undecided, valueIn(plies + 1), std::memory_order_relaxed);
+                        replace(qValue, DrawValue, valueIn(plies + 1));
                     }
                     continue;
                 }
-                const auto left = std::atomic_ref<std::uint8_t>(w.counter[q.slot])
-                                      .fetch_sub(static_cast<std::uint8_t>(share), std::memory_order_relaxed);
+                const auto left = takeFrom(w.counter[q.slot], static_cast<std::uint8_t>(share));
                 if (left < share) {
                     __builtin_trap(); // the counters' arithmetic has gone wrong
                 }
