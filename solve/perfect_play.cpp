@@ -110,5 +110,5 @@ int perfectChoice(const TableView& table, const Position& position, const ProbeR
             best[bestCount++] = i;
         }
     }
-    return best[draw % static_cast<std::uint64_t>(bestCount)];
+    return best[static_cast<int>(draw % static_cast<std::uint64_t>(bestCount))];
 }

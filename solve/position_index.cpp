@@ -30,7 +30,7 @@ PositionIndex buildIndex() {
     }
     for (int c = 0; c < ClassCount; ++c) {
         const int m = moverStonesOf(c);
-        x.classSize[c] = x.moverSets[m].size() * std::uint64_t{x.choose[PointCount - m][otherStonesOf(c)]};
+        x.classSize[c] = x.moverSets[m].size() * std::size_t{x.choose[PointCount - m][otherStonesOf(c)]};
     }
     return x;
 }
@@ -42,7 +42,7 @@ const PositionIndex& positionIndex() {
     return index;
 }
 
-void slotPosition(const PositionIndex& x, int materialClass, std::uint64_t slot, PointSet& mover,
+void slotPosition(const PositionIndex& x, int materialClass, std::size_t slot, PointSet& mover,
                   PointSet& other) {
     const int m = moverStonesOf(materialClass);
     const int o = otherStonesOf(materialClass);

@@ -32,7 +32,7 @@ struct PositionIndex {
     // each set's colex rank among them (-1: not the least of its images).
     std::vector<PointSet> moverSets[MaxStones + 1];
     std::vector<std::int32_t> moverSlot[MaxStones + 1];
-    std::uint64_t classSize[ClassCount];
+    std::size_t classSize[ClassCount];
 };
 
 const PositionIndex& positionIndex();
@@ -58,7 +58,7 @@ inline PointSet squeeze(PointSet other, PointSet mover) {
 
 struct Canonical {
     int materialClass;
-    std::uint64_t slot;
+    std::size_t slot;
     int stabiliser; // how many of the symmetries map the position onto itself (1, 2, 4 or 8)
 };
 
@@ -87,11 +87,10 @@ inline Canonical canonicalise(const PointSetTables& t, const PositionIndex& x, P
     const std::uint32_t otherPlacements = x.choose[PointCount - m][o];
     const std::int32_t moverSlot = x.moverSlot[m][colexRank(x, least)];
     return {classOf(m, o),
-            static_cast<std::uint64_t>(moverSlot) * otherPlacements +
-                colexRank(x, squeeze(leastOther, least)),
+            static_cast<std::size_t>(moverSlot) * otherPlacements + colexRank(x, squeeze(leastOther, least)),
             stabiliser};
 }
 
 // The point sets of a slot (which may be a twin that holds no position).
-void slotPosition(const PositionIndex& x, int materialClass, std::uint64_t slot, PointSet& mover,
+void slotPosition(const PositionIndex& x, int materialClass, std::size_t slot, PointSet& mover,
                   PointSet& other);

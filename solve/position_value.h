@@ -34,7 +34,7 @@ struct TableView {
     int bytesPerValue = 2;
     const std::uint8_t* classData[ClassCount] = {};
 
-    PositionValue at(int materialClass, std::uint64_t slot) const {
+    PositionValue at(int materialClass, std::size_t slot) const {
         const std::uint8_t* data = classData[materialClass];
         if (bytesPerValue == 1) {
             const std::uint8_t v = data[slot];

@@ -51,9 +51,9 @@ struct PairSolver {
     TableView known;
     Work work[2];
     int classes;
-    std::uint64_t firstSize;
+    std::size_t firstSize;
     std::atomic<int> latestPending{0};
-    std::atomic<std::uint64_t> positions{0};
+    std::atomic<std::size_t> positions{0};
 
     PairSolver(SolvedValues& s, ClassPair pair) : solved(s) {
         const int a = classOf(pair.fewer, pair.more);
@@ -61,7 +61,7 @@ struct PairSolver {
         classes = a == b ? 1 : 2;
         for (int i = 0; i < classes; ++i) {
             const int c = i == 0 ? a : b;
-            const std::uint64_t size = x.classSize[c];
+            const std::size_t size = x.classSize[c];
             solved.values[c].assign(size, DrawValue);
             Work& w = work[i];
             w.materialClass = c;
@@ -75,12 +75,12 @@ struct PairSolver {
         known = solved.view();
     }
 
-    std::uint64_t total() const { return firstSize + (classes == 2 ? work[1].values->size() : 0); }
+    std::size_t total() const { return firstSize + (classes == 2 ? work[1].values->size() : 0); }
 
     Work& workOf(int materialClass) { return work[work[0].materialClass == materialClass ? 0 : 1]; }
 
     // Every move is looked at: a capture leads to a smaller class, already solved, or ends the game.
-    void start(int i, std::uint64_t slot) {
+    void start(int i, std::size_t slot) {
         Work& w = work[i];
         PointSet mover;
         PointSet other;
@@ -139,7 +139,7 @@ struct PairSolver {
     }
 
     // The position decided at `plies` tells its predecessors: the side that moved into it.
-    void propagate(int i, std::uint64_t slot, PositionValue value, int plies) {
+    void propagate(int i, std::size_t slot, PositionValue value, int plies) {
         PointSet mover;
         PointSet other;
         slotPosition(x, work[i].materialClass, slot, mover, other);
@@ -187,21 +187,21 @@ struct PairSolver {
     }
 
     int run(int threads) {
-        parallelRanges(threads, total(), [&](std::uint64_t begin, std::uint64_t end) {
-            for (std::uint64_t k = begin; k < end; ++k) {
+        parallelRanges(threads, total(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
                 const int i = k < firstSize ? 0 : 1;
                 start(i, i == 0 ? k : k - firstSize);
             }
         });
         int longest = 0;
         for (int plies = 0;; ++plies) {
-            std::atomic<std::uint64_t> decided{0};
-            parallelRanges(threads, total(), [&](std::uint64_t begin, std::uint64_t end) {
-                std::uint64_t here = 0;
+            std::atomic<std::size_t> decided{0};
+            parallelRanges(threads, total(), [&](std::size_t begin, std::size_t end) {
+                std::size_t here = 0;
                 const PositionValue target = valueIn(plies);
-                for (std::uint64_t k = begin; k < end; ++k) {
+                for (std::size_t k = begin; k < end; ++k) {
                     const int i = k < firstSize ? 0 : 1;
-                    const std::uint64_t slot = i == 0 ? k : k - firstSize;
+                    const std::size_t slot = i == 0 ? k : k - firstSize;
                     Work& w = work[i];
                     PositionValue v = load((*w.values)[slot]);
                     if (v == DrawValue && load(w.pending[slot]) == plies) {
@@ -235,13 +235,13 @@ TableView SolvedValues::view() const {
     return v;
 }
 
-void parallelRanges(int threads, std::uint64_t count,
-                    const std::function<void(std::uint64_t, std::uint64_t)>& body) {
-    constexpr std::uint64_t Piece = 1 << 14;
-    std::atomic<std::uint64_t> next{0};
+void parallelRanges(int threads, std::size_t count,
+                    const std::function<void(std::size_t, std::size_t)>& body) {
+    constexpr std::size_t Piece = 1 << 14;
+    std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (;;) {
-            const std::uint64_t begin = next.fetch_add(Piece, std::memory_order_relaxed);
+            const std::size_t begin = next.fetch_add(Piece, std::memory_order_relaxed);
             if (begin >= count) {
                 return;
             }
@@ -263,7 +263,7 @@ void solveThrough(SolvedValues& solved, int lastPair, int threads,
     for (int p = 0; p <= lastPair && p < PairCount; ++p) {
         const auto begun = std::chrono::steady_clock::now();
         int plies = 0;
-        std::uint64_t positions = 0;
+        std::size_t positions = 0;
         {
             PairSolver solver(solved, SolveOrder[p]);
             plies = solver.run(std::max(1, threads));

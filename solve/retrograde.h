@@ -27,8 +27,8 @@ struct SolvedValues {
 
 struct PairReport {
     ClassPair pair;
-    std::uint64_t positions; // slots that hold a position
-    int plies;               // the longest win or loss in the pair
+    std::size_t positions; // slots that hold a position
+    int plies;             // the longest win or loss in the pair
     double seconds;
 };
 
@@ -38,5 +38,5 @@ void solveThrough(SolvedValues& solved, int lastPair, int threads,
                   const std::function<void(const PairReport&)>& report = {});
 
 // Runs body(begin, end) over [0, count) in pieces on `threads` threads.
-void parallelRanges(int threads, std::uint64_t count,
-                    const std::function<void(std::uint64_t, std::uint64_t)>& body);
+void parallelRanges(int threads, std::size_t count,
+                    const std::function<void(std::size_t, std::size_t)>& body);

@@ -88,7 +88,7 @@ std::uint64_t rulesHash() {
 
 ClassCounts countValues(const TableView& table, int materialClass) {
     ClassCounts n{positionIndex().classSize[materialClass], 0, 0, 0, 0};
-    for (std::uint64_t slot = 0; slot < n.slots; ++slot) {
+    for (std::size_t slot = 0; slot < n.slots; ++slot) {
         const PositionValue v = table.at(materialClass, slot);
         n.wins += isWin(v);
         n.losses += isLoss(v);
@@ -175,7 +175,7 @@ bool TableFile::open(const std::string& path, std::string& error) {
         error = "the table " + path + " is too short to be one";
         return false;
     }
-    size_ = static_cast<std::uint64_t>(info.st_size);
+    size_ = static_cast<std::size_t>(info.st_size);
     mapped_ = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (mapped_ == MAP_FAILED) {
@@ -248,7 +248,7 @@ bool verifyValues(const TableView& view, const std::vector<int>& classes, int th
     const PositionIndex& x = positionIndex();
     std::mutex mutex;
     std::atomic<bool> failed{false};
-    auto contradiction = [&](int c, std::uint64_t slot, PointSet mover, PointSet other, PositionValue v,
+    auto contradiction = [&](int c, std::size_t slot, PointSet mover, PointSet other, PositionValue v,
                              const std::string& why) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!failed.exchange(true)) {
@@ -260,9 +260,9 @@ bool verifyValues(const TableView& view, const std::vector<int>& classes, int th
     for (int c : classes) {
         counts[c] = {x.classSize[c], 0, 0, 0, 0};
         std::atomic<std::uint64_t> tally[4] = {0, 0, 0, 0};
-        parallelRanges(threads, x.classSize[c], [&](std::uint64_t begin, std::uint64_t end) {
+        parallelRanges(threads, x.classSize[c], [&](std::size_t begin, std::size_t end) {
             std::uint64_t here[4] = {0, 0, 0, 0};
-            for (std::uint64_t slot = begin; slot < end && !failed.load(std::memory_order_relaxed); ++slot) {
+            for (std::size_t slot = begin; slot < end && !failed.load(std::memory_order_relaxed); ++slot) {
                 PointSet mover;
                 PointSet other;
                 slotPosition(x, c, slot, mover, other);

@@ -54,8 +54,8 @@ class TableFile {
     TableHeader header_{};
     TableView view_;
     void* mapped_ = nullptr;
-    std::uint64_t size_ = 0;
-    std::uint64_t dataOffset_ = 0;
+    std::size_t size_ = 0;
+    std::size_t dataOffset_ = 0;
 };
 
 // One pass over every slot: each stored value follows from its children's stored values, the
