@@ -247,6 +247,20 @@ TEST(SmallClasses, VerifyAcceptsTheSolveAndNamesAWrongDistance) {
     EXPECT_NE(error.find("class 4-3 slot " + std::to_string(slot)), std::string::npos) << error;
 }
 
+// Captures into a smaller class that is not the end of the game first arise here: a capture's
+// slow win or quick loss has to be weighed against the moves within the pair.
+TEST(SmallClasses, ThreeAgainstFiveAndFourAgainstFourFollowFromTheirChildren) {
+    SolvedValues solved;
+    solveThrough(solved, 3, Threads);
+    ClassCounts counts[ClassCount];
+    std::string error;
+    EXPECT_TRUE(
+        verifyValues(solved.view(), {classOf(3, 5), classOf(5, 3), classOf(4, 4)}, Threads, counts, error))
+        << error;
+    EXPECT_GT(counts[classOf(4, 4)].wins, 100000u);
+    EXPECT_GT(counts[classOf(4, 4)].losses, 100000u);
+}
+
 TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
     SolvedValues solved;
     solveThrough(solved, 1, Threads);
