@@ -1,7 +1,10 @@
 #include "engine/perfect.h"
 
+#include "engine/choose.h"
 #include "engine/fields.h"
+#include "engine/turned_board.h"
 #include "game/board_text.h"
+#include "game/game_record.h"
 #include "game/rules.h"
 #include "solve/perfect_play.h"
 #include "solve/table_file.h"
@@ -50,6 +53,29 @@ bool probeHeld(const std::int32_t states[], std::int32_t side, Position& positio
     return probePosition(table->view(), position, result, error);
 }
 
+// The Diehard search's move for `side`, on the turned board when White is to move (as in a match).
+void diehardMove(const std::int32_t states[], std::int32_t side, std::uint64_t draw, int& from, int& to) {
+    const bool turned = side == White;
+    ChooseQuery query{};
+    if (turned) {
+        turnPosition(states, query.states);
+    } else {
+        for (int p = 0; p < PointCount; ++p) {
+            query.states[p] = states[p];
+        }
+    }
+    query.level = Diehard;
+    query.lastFrom = -1;
+    query.lastTo = -1;
+    query.count = 2; // past the opening reply
+    query.tick = static_cast<std::uint32_t>(draw);
+    const ChooseAnswer chosen = chooseMove(query);
+    if (chosen.moved) {
+        from = turned ? turnPoint(chosen.from) : chosen.from;
+        to = turned ? turnPoint(chosen.to) : chosen.to;
+    }
+}
+
 } // namespace
 
 void setTablePath(std::string path) {
@@ -85,10 +111,22 @@ bool choosePerfectMove(const std::int32_t states[], std::int32_t side, std::uint
     if (!probeHeld(states, side, position, result, error)) {
         return false;
     }
-    const int choice = perfectChoice(table->view(), position, result, draw);
+    int choice = perfectChoice(table->view(), position, result, draw);
     if (choice < 0) {
         error = "the side to move has no move";
         return false;
+    }
+    if (!isDecided(result.value)) {
+        // A draw is kept with a purpose: Diehard's move when it keeps the draw.
+        int searchedFrom = -1;
+        int searchedTo = -1;
+        diehardMove(states, side, draw, searchedFrom, searchedTo);
+        for (int i = 0; i < result.moveCount; ++i) {
+            const MoveValue& m = result.moves[i];
+            if (m.from == searchedFrom && m.to == searchedTo && !isDecided(m.value)) {
+                choice = i;
+            }
+        }
     }
     from = result.moves[choice].from;
     to = result.moves[choice].to;
