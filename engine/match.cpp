@@ -68,13 +68,7 @@ MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t s
     }
     const bool turned = side == White;
     ChooseQuery query{};
-    if (turned) {
-        turnPosition(states, query.states);
-    } else {
-        for (int p = 0; p < PointCount; ++p) {
-            query.states[p] = states[p];
-        }
-    }
+    asBlackToMove(states, side, query.states);
     query.level = player.level;
     query.lastFrom = turned ? turnPoint(player.lastFrom) : player.lastFrom;
     query.lastTo = turned ? turnPoint(player.lastTo) : player.lastTo;

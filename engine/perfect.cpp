@@ -57,13 +57,7 @@ bool probeHeld(const std::int32_t states[], std::int32_t side, Position& positio
 void diehardMove(const std::int32_t states[], std::int32_t side, std::uint64_t draw, int& from, int& to) {
     const bool turned = side == White;
     ChooseQuery query{};
-    if (turned) {
-        turnPosition(states, query.states);
-    } else {
-        for (int p = 0; p < PointCount; ++p) {
-            query.states[p] = states[p];
-        }
-    }
+    asBlackToMove(states, side, query.states);
     query.level = Diehard;
     query.lastFrom = -1;
     query.lastTo = -1;
