@@ -9,9 +9,11 @@
 #include "solve/perfect_play.h"
 #include "solve/table_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sched.h>
 #include <sys/resource.h>
@@ -228,6 +230,15 @@ int runSolveCommand(const std::vector<std::string>& arguments) {
                     seconds(), threads);
         return 0;
     }
+    // A place that cannot be written is said before the solve, not after it.
+    const std::string probe = path + ".part";
+    std::FILE* writable = std::fopen(probe.c_str(), "wb");
+    if (writable == nullptr) {
+        std::printf("solve: error: cannot write %s: %s\n", probe.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::fclose(writable);
+    std::remove(probe.c_str());
     SolvedValues solved;
     solveThrough(solved, PairCount - 1, threads, [&](const PairReport& r) {
         std::printf("solve: %d-%d and %d-%d: %llu positions, longest %d plies, %.1f s\n", r.pair.fewer,
