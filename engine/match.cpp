@@ -2,10 +2,13 @@
 
 #include "engine/choose.h"
 #include "engine/fields.h"
+#include "engine/perfect.h"
 #include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board_text.h"
 #include "game/captures.h"
+#include "game/rules.h"
+#include "solve/position_value.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,15 +60,15 @@ MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t s
     if (player.level == RandomMover) {
         return randomMove(states, side, draw);
     }
+    if (player.level == PerfectLevel) {
+        MatchMove move{-1, -1};
+        std::string error;
+        choosePerfectMove(states, side, draw, move.from, move.to, error);
+        return move;
+    }
     const bool turned = side == White;
     ChooseQuery query{};
-    if (turned) {
-        turnPosition(states, query.states);
-    } else {
-        for (int p = 0; p < PointCount; ++p) {
-            query.states[p] = states[p];
-        }
-    }
+    asBlackToMove(states, side, query.states);
     query.level = player.level;
     query.lastFrom = turned ? turnPoint(player.lastFrom) : player.lastFrom;
     query.lastTo = turned ? turnPoint(player.lastTo) : player.lastTo;
@@ -183,16 +186,102 @@ std::string gameLine(const MatchGame& g) {
     return line;
 }
 
+namespace {
+
+// What the table says of one level's moves in a match.
+struct LevelAudit {
+    int level;
+    long fromWon = 0;
+    long threwWin = 0;
+    long fromDrawn = 0;
+    long threwDraw = 0;
+    long wonAgainstRandom = 0; // games in which it first stood on a won position against the random mover
+    long converted = 0;
+    long convertPlies = 0;
+};
+
+// Replays a game and weighs every move its levels chose (the random opening left out).
+void auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2]) {
+    setStartPosition();
+    Position position = livePosition();
+    int firstWon[2] = {-1, -1}; // by the audit's index
+    for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
+        const std::int32_t side = position.sideToMove;
+        const MatchMove move = g.moves[static_cast<std::size_t>(ply)];
+        const int level = side == White ? g.whiteLevel : g.blackLevel;
+        const int a = audits[0].level == level ? 0 : 1;
+        std::uint16_t before = 0;
+        std::uint16_t after = 0;
+        if (ply >= rules.openingPlies && level != RandomMover &&
+            valuesAround(position.states, side, move.from, move.to, before, after)) {
+            LevelAudit& audit = audits[a];
+            if (isWin(before)) {
+                ++audit.fromWon;
+                audit.threwWin += !isLoss(after);
+                if (firstWon[a] < 0) {
+                    firstWon[a] = ply;
+                }
+            } else if (!isDecided(before)) {
+                ++audit.fromDrawn;
+                audit.threwDraw += isWin(after);
+            }
+        }
+        playMoveOn(position, move.from, move.to);
+    }
+    for (int a = 0; a < 2; ++a) {
+        const int other = audits[a].level == g.whiteLevel ? g.blackLevel : g.whiteLevel;
+        const std::int32_t side = audits[a].level == g.whiteLevel ? White : Black;
+        if (other == RandomMover && firstWon[a] >= 0 && audits[0].level != audits[1].level) {
+            ++audits[a].wonAgainstRandom;
+            if (g.end == GameEnd::Won && g.winner == side) {
+                ++audits[a].converted;
+                audits[a].convertPlies += g.plies - firstWon[a];
+            }
+        }
+    }
+}
+
+std::string auditLine(const LevelAudit& a) {
+    char line[300];
+    std::snprintf(
+        line, sizeof line,
+        "audit: level %d: %ld moves from won positions, %ld threw the win; %ld from drawn positions, %ld "
+        "threw the draw; %ld of %ld won positions against the random mover converted, %ld plies in all",
+        a.level, a.fromWon, a.threwWin, a.fromDrawn, a.threwDraw, a.converted, a.wonAgainstRandom,
+        a.convertPlies);
+    return line;
+}
+
+} // namespace
+
 bool answerMatch(const std::vector<std::string_view>& fields, std::string& answer) {
-    if (fields.size() != 5) {
-        return fail(answer, "match takes 4 fields: LEVEL_A LEVEL_B GAMES SEED");
+    // With `audit`, the table weighs every move the levels chose, in lines before the summary.
+    const bool audit = fields.size() == 6 && fields[5] == "audit";
+    if (fields.size() != 5 && !audit) {
+        return fail(
+            answer,
+            "match takes 4 fields: LEVEL_A LEVEL_B GAMES SEED, and audit after them to weigh the moves");
+    }
+    if (audit) {
+        std::string error;
+        if (!tableReady(error)) {
+            return fail(answer, error);
+        }
     }
     int levels[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        if (!parseField(fields[1 + i], 0, MaxEngineLevel, levels[i])) {
+        if (fields[1 + i] == "perfect") {
+            levels[i] = PerfectLevel;
+        } else if (!parseField(fields[1 + i], 0, MaxEngineLevel, levels[i]) &&
+                   !parseField(fields[1 + i], PerfectLevel, PerfectLevel, levels[i])) {
             return fail(answer, std::string(i == 0 ? "LEVEL_A" : "LEVEL_B") +
                                     " must be a number from 0 (random moves) to " +
-                                    std::to_string(MaxEngineLevel));
+                                    std::to_string(MaxEngineLevel) + ", or perfect (" +
+                                    std::to_string(PerfectLevel) + ")");
+        }
+        std::string error;
+        if (levels[i] == PerfectLevel && !tableReady(error)) {
+            return fail(answer, error);
         }
     }
     constexpr int MaxGames = 1000000;
@@ -214,6 +303,16 @@ bool answerMatch(const std::vector<std::string_view>& fields, std::string& answe
         }
         answer += gameLine(g) + "\n";
         played.push_back(g);
+    }
+    if (audit) {
+        LevelAudit audits[2] = {{levels[0]}, {levels[1]}};
+        for (const MatchGame& g : played) {
+            auditGame(g, MatchRules{}, audits);
+        }
+        answer += auditLine(audits[0]) + "\n";
+        if (levels[1] != levels[0]) {
+            answer += auditLine(audits[1]) + "\n";
+        }
     }
     const MatchScore s = scoreMatch(played);
     char line[200];

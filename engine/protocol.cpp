@@ -4,6 +4,7 @@
 #include "engine/choose.h"
 #include "engine/fields.h"
 #include "engine/match.h"
+#include "engine/perfect.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/rules.h"
@@ -76,8 +77,12 @@ bool answerChoose(const std::vector<std::string_view>& fields, std::string& answ
         return false;
     }
     std::int64_t value = 0;
-    if (!parseNumber(fields[2], 1, MaxEngineLevel, value)) {
-        return fail(answer, "LEVEL must be a number from 1 to " + std::to_string(MaxEngineLevel));
+    if (fields[2] == "perfect") {
+        value = PerfectLevel;
+    } else if (!parseNumber(fields[2], 1, MaxEngineLevel, value) &&
+               !parseNumber(fields[2], PerfectLevel, PerfectLevel, value)) {
+        return fail(answer, "LEVEL must be a number from 1 to " + std::to_string(MaxEngineLevel) +
+                                ", or perfect (" + std::to_string(PerfectLevel) + ")");
     }
     query.level = static_cast<std::int32_t>(value);
     if (!parseNumber(fields[3], -1, PointCount - 1, value)) {
@@ -98,6 +103,16 @@ bool answerChoose(const std::vector<std::string_view>& fields, std::string& answ
     query.tick = static_cast<std::uint32_t>(value);
     if (!hasLegalSlide(query.states, Black)) {
         return fail(answer, "Black has no move on this board");
+    }
+    if (query.level == PerfectLevel) {
+        int from = -1;
+        int to = -1;
+        std::string error;
+        if (!choosePerfectMove(query.states, Black, query.tick, from, to, error)) {
+            return fail(answer, error);
+        }
+        answer = std::to_string(from) + " " + std::to_string(to);
+        return true;
     }
     const ChooseAnswer chosen = chooseMove(query);
     if (!chosen.moved) {
@@ -162,7 +177,7 @@ bool answerLine(std::string_view line, std::string& answer) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) {
-        return fail(answer, "empty line (commands: choose, play, match, bench)");
+        return fail(answer, "empty line (commands: choose, play, match, probe, bench)");
     }
     if (fields[0] == "choose") {
         return answerChoose(fields, answer);
@@ -173,6 +188,9 @@ bool answerLine(std::string_view line, std::string& answer) {
     if (fields[0] == "match") {
         return answerMatch(fields, answer);
     }
+    if (fields[0] == "probe") {
+        return answerProbe(fields, answer);
+    }
     if (fields[0] == "bench") {
         if (fields.size() != 1) {
             return fail(answer, "bench takes no fields");
@@ -180,7 +198,8 @@ bool answerLine(std::string_view line, std::string& answer) {
         answer = runBench();
         return true;
     }
-    return fail(answer, "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, bench)");
+    return fail(answer,
+                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, bench)");
 }
 
 bool readLine(std::istream& in, std::string& line, bool& tooLong) {

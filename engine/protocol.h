@@ -9,8 +9,8 @@
 constexpr int MaxEngineLevel = 12;
 
 // Writes the answer to one line (several lines for bench) into `answer`, without a final
-// newline; prepareEngine (engine/choose.h) has run once before. Returns false when the line was malformed or illegal; the answer is then one line
-// starting with "error: ".
+// newline; prepareEngine (engine/choose.h) has run once before. Returns false when the line was malformed or
+// illegal; the answer is then one line starting with "error: ".
 bool answerLine(std::string_view line, std::string& answer);
 
 // The longest line the engine takes: a longer one is answered with one error, its rest skipped

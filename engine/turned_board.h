@@ -22,3 +22,15 @@ inline void turnPosition(const std::int32_t states[PointCount], std::int32_t tur
 constexpr int turnPoint(int point) {
     return point < 0 ? point : turnedPoint[point];
 }
+
+// The position as the choosers take it, Black to move: turned over when `side` is White.
+inline void asBlackToMove(const std::int32_t states[PointCount], std::int32_t side,
+                          std::int32_t out[PointCount]) {
+    if (side == White) {
+        turnPosition(states, out);
+    } else {
+        for (int p = 0; p < PointCount; ++p) {
+            out[p] = states[p];
+        }
+    }
+}

@@ -163,3 +163,22 @@ TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {
 }
 
 } // namespace
+
+TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
+    unsetenv("QUINTAROLE_TABLE");
+    const Session s = run("probe " + Start + " w\nchoose " + AfterWhite95 +
+                          " perfect -1 -1 1 0\nmatch perfect 1 2 1\nmatch 1 0 2 1 audit\n" + "probe " + Start + "\n");
+    ASSERT_EQ(s.lines.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.lines[i].rfind("error: no table", 0), 0u) << s.lines[i];
+        EXPECT_NE(s.lines[i].find("./run solve"), std::string::npos) << s.lines[i];
+    }
+    EXPECT_EQ(s.lines[4], "error: probe takes 2 fields: BOARD SIDE");
+    setenv("QUINTAROLE_TABLE", "/nonexistent/quintarole.table", 1);
+    const Session missing = run("probe " + Start + " w\n");
+    unsetenv("QUINTAROLE_TABLE");
+    ASSERT_EQ(missing.lines.size(), 1u);
+    EXPECT_EQ(missing.lines[0].rfind("error: cannot open the table /nonexistent/quintarole.table", 0), 0u)
+        << missing.lines[0];
+    EXPECT_EQ(missing.status, 1);
+}

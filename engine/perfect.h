@@ -1,0 +1,32 @@
+// The solved game in the engine: where the table is found, the probe command, the perfect level
+// and the solve and verify commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The perfect player's level number in choose and match (the word `perfect` means it too).
+constexpr int PerfectLevel = 100;
+
+// The table given by --table; without it QUINTAROLE_TABLE names it.
+void setTablePath(std::string path);
+
+// Opens the table on first use; false with the reason (and how to make one) in `error`.
+bool tableReady(std::string& error);
+
+// The perfect player's move for `side`; false with a reason when there is no table or no move.
+bool choosePerfectMove(const std::int32_t states[], std::int32_t side, std::uint64_t draw, int& from, int& to,
+                       std::string& error);
+
+// The table's values of a position and of what a move leaves there, for the side then to move;
+// false when there is no table or it does not hold the position.
+bool valuesAround(const std::int32_t states[], std::int32_t side, int from, int to, std::uint16_t& before,
+                  std::uint16_t& after);
+
+// `probe BOARD SIDE`.
+bool answerProbe(const std::vector<std::string_view>& fields, std::string& answer);
+
+// quintarole-engine solve [--threads N] FILE, and solve --verify [--threads N] FILE: exit statuses.
+int runSolveCommand(const std::vector<std::string>& arguments);
