@@ -181,19 +181,6 @@ void destroyDialog(HWND dialog, DialogState& state) {
     }
 }
 
-// A dialog's own keys: Enter is OK, Escape is Cancel.
-bool dialogKey(HWND dialog, const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || (msg.hwnd != dialog && GetParent(msg.hwnd) != dialog)) {
-        return false;
-    }
-    if (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) {
-        int id = msg.wParam == VK_RETURN ? IDOK : IDCANCEL;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-        return true;
-    }
-    return false;
-}
-
 // The dialog's screen rectangle: its template's place, centred or taken from the owner's corner.
 RECT placeDialog(const DialogState& state, LPCDLGTEMPLATEW dialogTemplate, HWND owner) {
     RECT place =
@@ -270,7 +257,7 @@ void runModalLoop(HWND dialog, DialogState& state) {
             PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop must see it too
             break;
         }
-        if (!dialogKey(dialog, msg)) {
+        if (!platform::dialogKey(dialog, msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

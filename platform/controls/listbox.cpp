@@ -127,6 +127,13 @@ void paintList(HWND window) {
         platform::drawFittedLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
                                   DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
+    // The focus is on the selected row, else on the first one shown.
+    int focusRow = state.selection >= state.top ? state.selection : state.top;
+    int focusTop = area.top + (focusRow - state.top) * state.rowHeight;
+    if (focusTop < area.bottom) {
+        platform::drawFocus(
+            window, dc, {area.left, focusTop, area.right, std::min(area.bottom, focusTop + state.rowHeight)});
+    }
     if (scrolling) {
         ScrollParts parts = scrollParts(window, state);
         COLORREF ink = enabled ? platform::ControlText : platform::ControlGreyText;
@@ -324,14 +331,13 @@ bool answerViewMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     }
 }
 
-// Up and Down move the selection a row; false for other keys.
+// Up and Down move the selection a row, Home and End to the first and last; false for other keys.
 bool moveSelection(HWND window, WPARAM key) {
     ListState& state = lists.of(window);
-    if ((key != VK_UP && key != VK_DOWN) || state.count() == 0) {
+    const int next = state.rowForKey(key);
+    if (next < 0) {
         return false;
     }
-    int next = state.selection < 0 ? 0 : state.selection + (key == VK_UP ? -1 : 1);
-    next = std::clamp(next, 0, state.count() - 1);
     if (next != state.selection) {
         state.selection = next;
         ensureVisible(window, state, next);
@@ -373,6 +379,8 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                  static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
         }
         return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
     case WM_KEYDOWN:
         return moveSelection(window, wParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
