@@ -47,34 +47,6 @@ int middleTarget(const std::vector<POINT>& points) {
     return best;
 }
 
-// The nearest target in the arrow's direction: within 45 degrees of it where there is one, else
-// anywhere ahead; sideways distance counts twice, so that the stylus keeps to its line.
-int targetToward(const std::vector<POINT>& points, int from, WPARAM key) {
-    const int ax = key == VK_RIGHT ? 1 : (key == VK_LEFT ? -1 : 0);
-    const int ay = key == VK_DOWN ? 1 : (key == VK_UP ? -1 : 0);
-    const POINT origin = points[static_cast<std::size_t>(from)];
-    int best = from;
-    long bestCost = std::numeric_limits<long>::max();
-    bool bestInCone = false;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const long dx = points[i].x - origin.x;
-        const long dy = points[i].y - origin.y;
-        const long ahead = dx * ax + dy * ay;
-        const long aside = std::labs(dx * ay - dy * ax);
-        if (ahead <= 0) {
-            continue;
-        }
-        const bool inCone = aside <= ahead;
-        const long cost = ahead + 2 * aside;
-        if ((inCone && !bestInCone) || (inCone == bestInCone && cost < bestCost)) {
-            best = static_cast<int>(i);
-            bestCost = cost;
-            bestInCone = inCone;
-        }
-    }
-    return best;
-}
-
 bool isStylusKey(WPARAM key) {
     return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_RETURN ||
            key == VK_SPACE;
@@ -108,7 +80,8 @@ bool defaultKey(HWND window, WPARAM key) {
             } else if (key == VK_RETURN || key == VK_SPACE) {
                 tap = shownAt(tapAt);
             } else {
-                stylus.at = targetToward(stylus.points, stylus.at, key);
+                stylus.at = keyboardStylusStep(stylus.points.data(), static_cast<int>(stylus.points.size()),
+                                               stylus.at, static_cast<UINT>(key));
             }
             state().composeNeeded = true;
             if (!tap) {
@@ -184,6 +157,37 @@ SHORT GetKeyState(int key) {
 }
 
 namespace platform {
+
+// Within 45 degrees of the arrow where there is a point, else anywhere ahead; sideways distance
+// counts twice, so that the stylus keeps to its line.
+int keyboardStylusStep(const POINT* points, int count, int from, UINT key) {
+    const int ax = key == VK_RIGHT ? 1 : (key == VK_LEFT ? -1 : 0);
+    const int ay = key == VK_DOWN ? 1 : (key == VK_UP ? -1 : 0);
+    if (from < 0 || from >= count) {
+        return from;
+    }
+    const POINT origin = points[from];
+    int best = from;
+    long bestCost = std::numeric_limits<long>::max();
+    bool bestInCone = false;
+    for (int i = 0; i < count; ++i) {
+        const long dx = points[i].x - origin.x;
+        const long dy = points[i].y - origin.y;
+        const long ahead = dx * ax + dy * ay;
+        const long aside = std::labs(dx * ay - dy * ax);
+        if (ahead <= 0) {
+            continue;
+        }
+        const bool inCone = aside <= ahead;
+        const long cost = ahead + 2 * aside;
+        if ((inCone && !bestInCone) || (inCone == bestInCone && cost < bestCost)) {
+            best = i;
+            bestCost = cost;
+            bestInCone = inCone;
+        }
+    }
+    return best;
+}
 
 void setKeyboardTargets(HWND window, const POINT* points, int count) {
     std::lock_guard lock(wm::state().mutex);

@@ -15,6 +15,10 @@ namespace platform {
 // It shows at the first of those keys and hides when the pen is used. A count of 0 takes it away.
 void setKeyboardTargets(HWND window, const POINT* points, int count);
 
+// Where an arrow key takes the stylus from point `from` of `points`: the nearest point in the
+// arrow's direction on screen, or `from` itself when there is none.
+int keyboardStylusStep(const POINT* points, int count, int from, UINT key);
+
 // Where the stylus is shown, in screen pixels; false while it is hidden or covered.
 bool keyboardStylusAt(POINT& screen);
 
