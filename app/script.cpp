@@ -92,11 +92,12 @@ void removeStaleRuntimeFolders(const std::filesystem::path& temporary) {
     }
 }
 
-platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control) {
+platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control, bool shift = false) {
     platform::InputEvent event;
     event.kind = kind;
     event.virtualKey = virtualKey;
     event.control = control;
+    event.shift = shift;
     return event;
 }
 
@@ -106,9 +107,16 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     bool control = false;
-    if (keyName.starts_with("ctrl+")) {
-        control = true;
-        keyName.erase(0, 5);
+    bool shift = false;
+    for (bool more = true; more;) {
+        more = false;
+        if (keyName.starts_with("ctrl+")) {
+            control = more = true;
+            keyName.erase(0, 5);
+        } else if (keyName.starts_with("shift+")) {
+            shift = more = true;
+            keyName.erase(0, 6);
+        }
     }
     UINT key = 0;
     WCHAR character = 0;
@@ -125,7 +133,8 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
                      {"tab", VK_TAB, u'\t'},       {"space", VK_SPACE, u' '},
                      {"backspace", VK_BACK, 8},    {"left", VK_LEFT, 0},
                      {"right", VK_RIGHT, 0},       {"up", VK_UP, 0},
-                     {"down", VK_DOWN, 0}};
+                     {"down", VK_DOWN, 0},         {"home", VK_HOME, 0},
+                     {"end", VK_END, 0},           {"f10", VK_F10, 0}};
         for (const auto& entry : named) {
             if (keyName == entry.name) {
                 key = entry.key;
@@ -137,9 +146,12 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
         return false;
     }
     if (control) {
-        out.push_back(keyEvent(Kind::KeyDown, VK_CONTROL, true));
+        out.push_back(keyEvent(Kind::KeyDown, VK_CONTROL, true, shift));
     }
-    out.push_back(keyEvent(Kind::KeyDown, key, control));
+    if (shift) {
+        out.push_back(keyEvent(Kind::KeyDown, VK_SHIFT, control, true));
+    }
+    out.push_back(keyEvent(Kind::KeyDown, key, control, shift));
     // With Ctrl held the key gives no character: it is a command for the accelerators.
     if (character != 0 && !control) {
         platform::InputEvent text;
@@ -147,9 +159,12 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
         text.character = character;
         out.push_back(text);
     }
-    out.push_back(keyEvent(Kind::KeyUp, key, control));
+    out.push_back(keyEvent(Kind::KeyUp, key, control, shift));
+    if (shift) {
+        out.push_back(keyEvent(Kind::KeyUp, VK_SHIFT, control, false));
+    }
     if (control) {
-        out.push_back(keyEvent(Kind::KeyUp, VK_CONTROL, false));
+        out.push_back(keyEvent(Kind::KeyUp, VK_CONTROL, false, false));
     }
     return true;
 }
@@ -291,8 +306,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
         } else if (command == "key") {
             std::string keyName;
             if (!(words >> keyName) || (words >> rest) || !keyEvents(keyName, pending_)) {
-                error("key wants ctrl+LETTER or a key name (a letter or digit, return, escape, tab, space, "
-                      "backspace, left, right, up, down)");
+                error("key wants a key name (a letter or digit, return, escape, tab, space, backspace, left, "
+                      "right, up, down, home, end, f10), after ctrl+ or shift+ when held with it");
             }
         } else if (command == "wait") {
             long ms = 0;

@@ -6,7 +6,7 @@ namespace app {
 // Runs WinMain on the headless presenter, its screen turned by `orientation` degrees at the
 // start, with input from standard input, one command a line:
 //   tap X Y        a tap on screen pixel (X, Y)
-//   key NAME       ctrl+LETTER, or a key: a letter or digit, return, escape, tab, space,
+//   key NAME       a key: a letter or digit, return, escape, tab, space, home, end, f10,
 //                  backspace, left, right, up, down
 //   wait MS        lets the program run that long (the computer's move, a timer)
 //   idle           lets it run until no timer is set and the computer is not thinking

@@ -14,6 +14,7 @@
 #include "records/scoreboard.h"
 #include "records/settings.h"
 #include "shell/game_control.h"
+#include "shell/keyboard.h"
 #include "shell/portrait.h"
 #include "shell/render.h"
 #include "shell/shell_state.h"
@@ -28,6 +29,7 @@ constexpr int MenuBarHeightPixels = 26;
 void onCreate(HWND hWnd) {
     savedCursor = GetCursor();
     menuBar = createMenuBar(hWnd);
+    setUpKeyboard(hWnd);
     activateInfo = {};
     activateInfo.cbSize = 12;
     prepareBackBuffer(hWnd);

@@ -289,7 +289,7 @@
 
   const namedKeys = {
     Enter: 0x0d, Escape: 0x1b, Backspace: 0x08, Tab: 0x09, ' ': 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
-    ArrowRight: 0x27, ArrowDown: 0x28, Control: 0x11, Shift: 0x10,
+    ArrowRight: 0x27, ArrowDown: 0x28, Control: 0x11, Shift: 0x10, Home: 0x24, End: 0x23, F10: 0x79,
   };
   // Keys that give a character of their own, as the platform's key translation does.
   const keyCharacters = { 0x0d: 13, 0x08: 8, 0x09: 9, 0x1b: 27 };
@@ -327,8 +327,9 @@
     if (character !== 0) {
       send(Kind.Character, 0, 0, 0, 0, character);
     }
-    // The browser keeps its own shortcuts, but for the two the game has.
-    const gameShortcut = event.ctrlKey && (key === 0x41 || key === 0x51);
+    // The browser keeps its own shortcuts, but for the game's: Ctrl+A, Ctrl+Q and the menu bar's
+    // Ctrl+Z, Ctrl+Y, Ctrl+T (a browser that keeps Ctrl+T for a new tab never sends it here).
+    const gameShortcut = event.ctrlKey && [0x41, 0x51, 0x5a, 0x59, 0x54].includes(key);
     if ((key !== 0 || character !== 0) && (!event.ctrlKey || gameShortcut)) {
       event.preventDefault();
     }

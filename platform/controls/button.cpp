@@ -2,6 +2,7 @@
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,25 +32,6 @@ bool holdsCheck(DWORD type) {
     return isRadio(type) || isCheck(type);
 }
 
-// The siblings of `button` in its group: from the control with WS_GROUP at or before it to the
-// control before the next WS_GROUP.
-std::vector<HWND> groupOf(HWND button) {
-    std::vector<HWND> group;
-    bool found = false;
-    for (HWND child = GetWindow(GetParent(button), GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        if ((styleOf(child) & WS_GROUP) != 0 && !group.empty()) {
-            if (found) {
-                break;
-            }
-            group.clear();
-        }
-        group.push_back(child);
-        found = found || child == button;
-    }
-    return group;
-}
-
 void setCheck(HWND window, UINT check) {
     ButtonState& state = buttons.of(window);
     if (state.check != check) {
@@ -66,7 +48,7 @@ void click(HWND window) {
     } else if (type == BS_AUTO3STATE) {
         setCheck(window, (state.check + 1) % 3);
     } else if (type == BS_AUTORADIOBUTTON) {
-        for (HWND other : groupOf(window)) {
+        for (HWND other : platform::groupOf(window)) {
             if (other != window && isRadio(typeOf(styleOf(other))) &&
                 SendMessageW(other, BM_GETCHECK, 0, 0) != BST_UNCHECKED) {
                 SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -194,6 +176,8 @@ void paintButton(HWND window) {
         RECT area{client.left + 3, client.top + 2, client.right - 3, client.bottom - 2};
         drawAligned(dc, state.font, text, area, style, textFormat(style, multiline),
                     down ? platform::ControlHighlightText : ink);
+        platform::drawFocus(window, dc,
+                            {client.left + 2, client.top + 2, client.right - 2, client.bottom - 2});
     } else {
         platform::fillSolid(dc, client, platform::ControlFace);
         constexpr int MarkSize = 11;
@@ -220,6 +204,11 @@ void paintButton(HWND window) {
             format = (format & ~DT_CENTER) | DT_LEFT; // check boxes and radio buttons read from the left
         }
         drawAligned(dc, state.font, text, area, style, format, ink);
+        // Round the text only, clear of the mark.
+        int textRight =
+            multiline ? area.right
+                      : std::min<int>(area.right, area.left + platform::textWidth(state.font, text) + 2);
+        platform::drawFocus(window, dc, {area.left - 2, client.top, textRight, client.bottom});
         if (state.pressed) {
             platform::frameSolid(dc, client, platform::ControlGreyText);
         }
@@ -271,6 +260,19 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case ControlSeeThrough:
         return typeOf(styleOf(window)) == BS_GROUPBOX ? 1 : 0;
+    case WM_GETDLGCODE: {
+        DWORD type = typeOf(styleOf(window));
+        if (type == BS_GROUPBOX) {
+            return DLGC_STATIC;
+        }
+        if (isRadio(type)) {
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        }
+        if (type == BS_DEFPUSHBUTTON) {
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        }
+        return DLGC_BUTTON | (type == BS_PUSHBUTTON ? DLGC_UNDEFPUSHBUTTON : 0);
+    }
     case WM_LBUTTONDOWN:
         if (typeOf(styleOf(window)) == BS_GROUPBOX) {
             passTapThrough(window, message, wParam, lParam);
@@ -280,6 +282,7 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         }
         buttons.of(window).pressed = true;
+        SetFocus(window);
         SetCapture(window);
         InvalidateRect(window, nullptr, FALSE);
         return 0;

@@ -60,6 +60,7 @@ void paintField(HWND window) {
         platform::drawLabel(dc, state.font, state.rows[static_cast<std::size_t>(state.selection)].text, text,
                             DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
+    platform::drawFocus(window, dc, {client.left + 2, client.top + 2, button.left - 1, client.bottom - 2});
     EndPaint(window, &paint);
 }
 
@@ -175,6 +176,21 @@ LRESULT insertRow(HWND window, ComboState& state, int index, const WCHAR* text) 
     return at;
 }
 
+// Up and Down choose the row above or below, Home and End the first and last, as on the list.
+bool chooseByKey(HWND window, WPARAM key) {
+    ComboState& state = combos.of(window);
+    const int next = state.rowForKey(key);
+    if (next < 0) {
+        return false;
+    }
+    if (next != state.selection) {
+        state.selection = next;
+        InvalidateRect(window, nullptr, FALSE);
+        platform::notifyParent(window, CBN_SELCHANGE);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace platform {
@@ -274,6 +290,10 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             dropDown(window, combos.of(window));
         }
         return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        return chooseByKey(window, wParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
         paintField(window);
         return 0;

@@ -75,6 +75,17 @@ LRESULT ControlRows::textLength(WPARAM index) const {
     return valid(index) ? static_cast<LRESULT>(rows[index].text.size()) : -1;
 }
 
+int ControlRows::rowForKey(WPARAM key) const {
+    if ((key != VK_UP && key != VK_DOWN && key != VK_HOME && key != VK_END) || rows.empty()) {
+        return -1;
+    }
+    const int last = count() - 1;
+    if (key == VK_HOME || key == VK_END) {
+        return key == VK_HOME ? 0 : last;
+    }
+    return selection < 0 ? 0 : std::clamp(selection + (key == VK_UP ? -1 : 1), 0, last);
+}
+
 HFONT shellFont() {
     static HFONT font = [] {
         LOGFONTW description{};

@@ -157,10 +157,31 @@ constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
 
+// What a control asks of the dialog's keys (WM_GETDLGCODE).
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr UINT DLGC_RADIOBUTTON = 0x0040;
+constexpr UINT DLGC_STATIC = 0x0100;
+constexpr UINT DLGC_BUTTON = 0x2000;
+
 namespace platform {
 
 // Registers the four control classes once; dialogs and the shell call it before making controls.
 void registerControlClasses();
+
+// The keys of a modal dialog, as the dialog manager gives them before the focused control sees
+// them: Tab and Shift+Tab, the arrows in a group of radio buttons, Space, Enter and Escape.
+// True when the key was the dialog's.
+bool dialogKey(HWND dialog, const MSG& msg);
+
+// The controls of `control`'s group in its dialog: from the one with WS_GROUP at or before it to
+// the one before the next WS_GROUP.
+std::vector<HWND> groupOf(HWND control);
+
+// The dotted frame of the control that has the focus, drawn inside `rect`.
+void drawFocus(HWND control, HDC dc, const RECT& rect);
 
 // The colours every control and dialog draws with.
 constexpr COLORREF ControlFace = RGB(255, 255, 255);
@@ -230,6 +251,11 @@ bool answerCommonMessage(ControlStates<State>& states, HWND window, UINT message
     case WM_ERASEBKGND:
         result = 1;
         return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: // the focus rectangle comes or goes
+        InvalidateRect(window, nullptr, FALSE);
+        result = 0;
+        return true;
     default:
         return false;
     }
@@ -255,6 +281,9 @@ struct ControlRows {
     // The row's text and a terminator into `buffer`: its length, or -1 (LB_ERR, CB_ERR).
     LRESULT copyText(WPARAM index, WCHAR* buffer) const;
     LRESULT textLength(WPARAM index) const;
+    // The row that Up, Down, Home or End goes to from the selection; -1 for any other key or
+    // when there are no rows.
+    int rowForKey(WPARAM key) const;
 };
 
 // Helpers the controls, the dialogs and the shell share.

@@ -181,17 +181,97 @@ void destroyDialog(HWND dialog, DialogState& state) {
     }
 }
 
-// A dialog's own keys: Enter is OK, Escape is Cancel.
-bool dialogKey(HWND dialog, const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || (msg.hwnd != dialog && GetParent(msg.hwnd) != dialog)) {
-        return false;
+// The dialog's screen rectangle: its template's place, centred or taken from the owner's corner.
+RECT placeDialog(const DialogState& state, LPCDLGTEMPLATEW dialogTemplate, HWND owner) {
+    RECT place =
+        toPixels(state.units, dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy);
+    int width = place.right - place.left;
+    int height = place.bottom - place.top;
+    if ((dialogTemplate->style & DS_CENTER) != 0) {
+        int top = platform::NavigationBarHeight;
+        int bottom = platform::ScreenHeight - platform::MenuBarHeight;
+        place.left = (platform::ScreenWidth - width) / 2;
+        place.top = top + (bottom - top - height) / 2;
+    } else if ((dialogTemplate->style & DS_ABSALIGN) == 0 && owner != nullptr) {
+        POINT origin{0, 0};
+        ClientToScreen(owner, &origin);
+        place.left += origin.x;
+        place.top += origin.y;
     }
-    if (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) {
-        int id = msg.wParam == VK_RETURN ? IDOK : IDCANCEL;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-        return true;
+    return {place.left, place.top, place.left + width, place.top + height};
+}
+
+// The dialog window itself, hidden, with `state` as its record; null when it cannot be made.
+HWND createDialogWindow(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner, DialogState* state) {
+    RECT place = placeDialog(*state, dialogTemplate, owner);
+    creating = state;
+    HWND dialog = CreateWindowExW(
+        dialogTemplate->exStyle, DialogClassName, dialogTemplate->caption ? dialogTemplate->caption : u"",
+        dialogTemplate->style & ~WS_VISIBLE, place.left, place.top, place.right - place.left,
+        place.bottom - place.top, owner, nullptr, instance, nullptr);
+    if (creating == state) { // no message reached the dialog during its creation
+        creating = nullptr;
+        if (dialog != nullptr) {
+            dialogs[dialog] = state;
+        }
     }
-    return false;
+    return dialog;
+}
+
+// The template's controls, in template order (the tab order); false when one cannot be made.
+bool createControls(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND dialog,
+                    const DialogState& state) {
+    for (WORD i = 0; i < dialogTemplate->itemCount; ++i) {
+        const DLGITEMTEMPLATEW& item = dialogTemplate->items[i];
+        RECT at = toPixels(state.units, item.x, item.y, item.cx, item.cy);
+        HWND control =
+            CreateWindowExW(item.exStyle, item.className, item.text ? item.text : u"", item.style | WS_CHILD,
+                            at.left, at.top, at.right - at.left, at.bottom - at.top, dialog,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
+        if (control == nullptr) {
+            return false;
+        }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+        if (item.iconId != 0) {
+            HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(item.iconId));
+            SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        }
+    }
+    return true;
+}
+
+// Shows the dialog over its disabled owner and runs its messages until EndDialog.
+void runModalLoop(HWND dialog, DialogState& state) {
+    HWND owner = state.owner;
+    bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
+    if (ownerWasEnabled) {
+        EnableWindow(owner, FALSE);
+    }
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    platform::announceDialog(dialog);
+
+    modalStack.push_back(dialog);
+    MSG msg;
+    while (!state.ended && IsWindow(dialog)) {
+        if (!GetMessageW(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop must see it too
+            break;
+        }
+        if (!platform::dialogKey(dialog, msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    modalStack.pop_back();
+
+    // The owner comes back before the dialog goes, so that it is the window activated.
+    if (ownerWasEnabled && IsWindow(owner)) {
+        EnableWindow(owner, TRUE);
+    }
+    if (owner != nullptr && IsWindow(owner)) {
+        SetForegroundWindow(owner);
+    }
 }
 
 INT_PTR runDialog(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC procedure,
@@ -210,33 +290,7 @@ INT_PTR runDialog(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner
     state->units = pixels ? platform::DialogBaseUnits{4, 8} : platform::dialogBaseUnits(state->font);
     state->framed = (dialogTemplate->style & (DS_MODALFRAME | WS_BORDER | WS_CAPTION)) != 0;
 
-    RECT place =
-        toPixels(state->units, dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy);
-    int width = place.right - place.left;
-    int height = place.bottom - place.top;
-    if ((dialogTemplate->style & DS_CENTER) != 0) {
-        int top = platform::NavigationBarHeight;
-        int bottom = platform::ScreenHeight - platform::MenuBarHeight;
-        place.left = (platform::ScreenWidth - width) / 2;
-        place.top = top + (bottom - top - height) / 2;
-    } else if ((dialogTemplate->style & DS_ABSALIGN) == 0 && owner != nullptr) {
-        POINT origin{0, 0};
-        ClientToScreen(owner, &origin);
-        place.left += origin.x;
-        place.top += origin.y;
-    }
-
-    creating = state;
-    HWND dialog = CreateWindowExW(dialogTemplate->exStyle, DialogClassName,
-                                  dialogTemplate->caption ? dialogTemplate->caption : u"",
-                                  dialogTemplate->style & ~WS_VISIBLE, place.left, place.top, width, height,
-                                  owner, nullptr, instance, nullptr);
-    if (creating == state) { // no message reached the dialog during its creation
-        creating = nullptr;
-        if (dialog != nullptr) {
-            dialogs[dialog] = state;
-        }
-    }
+    HWND dialog = createDialogWindow(instance, dialogTemplate, owner, state);
     if (dialog == nullptr) {
         if (state->ownsFont) {
             DeleteObject(state->font);
@@ -244,24 +298,10 @@ INT_PTR runDialog(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner
         delete state;
         return -1;
     }
-
-    for (WORD i = 0; i < dialogTemplate->itemCount; ++i) {
-        const DLGITEMTEMPLATEW& item = dialogTemplate->items[i];
-        RECT at = toPixels(state->units, item.x, item.y, item.cx, item.cy);
-        HWND control =
-            CreateWindowExW(item.exStyle, item.className, item.text ? item.text : u"", item.style | WS_CHILD,
-                            at.left, at.top, at.right - at.left, at.bottom - at.top, dialog,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
-        if (control == nullptr) {
-            destroyDialog(dialog, *state);
-            delete state;
-            return -1;
-        }
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-        if (item.iconId != 0) {
-            HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(item.iconId));
-            SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-        }
+    if (!createControls(instance, dialogTemplate, dialog, *state)) {
+        destroyDialog(dialog, *state);
+        delete state;
+        return -1;
     }
 
     HWND focusCandidate = firstTabStop(dialog);
@@ -269,37 +309,8 @@ INT_PTR runDialog(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner
         focusCandidate != nullptr) {
         SetFocus(focusCandidate);
     }
-
     if (!state->ended) {
-        bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
-        if (ownerWasEnabled) {
-            EnableWindow(owner, FALSE);
-        }
-        ShowWindow(dialog, SW_SHOW);
-        SetForegroundWindow(dialog);
-        platform::announceDialog(dialog);
-
-        modalStack.push_back(dialog);
-        MSG msg;
-        while (!state->ended && IsWindow(dialog)) {
-            if (!GetMessageW(&msg, nullptr, 0, 0)) {
-                PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop must see it too
-                break;
-            }
-            if (!dialogKey(dialog, msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        modalStack.pop_back();
-
-        // The owner comes back before the dialog goes, so that it is the window activated.
-        if (ownerWasEnabled && IsWindow(owner)) {
-            EnableWindow(owner, TRUE);
-        }
-        if (owner != nullptr && IsWindow(owner)) {
-            SetForegroundWindow(owner);
-        }
+        runModalLoop(dialog, *state);
     }
 
     INT_PTR result = state->result;

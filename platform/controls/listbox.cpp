@@ -127,6 +127,13 @@ void paintList(HWND window) {
         platform::drawFittedLabel(dc, state.font, state.rows[static_cast<std::size_t>(i)].text, text,
                                   DT_LEFT | DT_SINGLELINE | DT_VCENTER, ink);
     }
+    // The focus is on the selected row, else on the first one shown.
+    int focusRow = state.selection >= state.top ? state.selection : state.top;
+    int focusTop = area.top + (focusRow - state.top) * state.rowHeight;
+    if (focusTop < area.bottom) {
+        platform::drawFocus(
+            window, dc, {area.left, focusTop, area.right, std::min(area.bottom, focusTop + state.rowHeight)});
+    }
     if (scrolling) {
         ScrollParts parts = scrollParts(window, state);
         COLORREF ink = enabled ? platform::ControlText : platform::ControlGreyText;
@@ -193,6 +200,155 @@ int sortedPosition(const ListState& state, const WCHAR* text) {
     return i;
 }
 
+bool isListMessage(UINT message) {
+    return message >= LB_ADDSTRING && message <= LB_GETITEMHEIGHT;
+}
+
+// The row messages: filling, emptying and reading the rows.
+bool answerRowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    ListState& state = lists.of(window);
+    switch (message) {
+    case LB_ADDSTRING: {
+        const auto* text = reinterpret_cast<const WCHAR*>(lParam);
+        int at = (styleOf(window) & LBS_SORT) != 0 ? sortedPosition(state, text) : state.count();
+        result = insertRow(window, state, at, text);
+        return true;
+    }
+    case LB_INSERTSTRING: {
+        auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
+        result = index > state.count()
+                     ? LB_ERR
+                     : insertRow(window, state, index, reinterpret_cast<const WCHAR*>(lParam));
+        return true;
+    }
+    case LB_DELETESTRING:
+        if (!state.erase(wParam)) {
+            result = LB_ERR;
+            return true;
+        }
+        setTop(window, state, state.top);
+        InvalidateRect(window, nullptr, FALSE);
+        result = state.count();
+        return true;
+    case LB_RESETCONTENT:
+        state.clear();
+        state.top = 0;
+        InvalidateRect(window, nullptr, FALSE);
+        result = 0;
+        return true;
+    case LB_GETCOUNT:
+        result = state.count();
+        return true;
+    case LB_GETTEXT:
+        result = state.copyText(wParam, reinterpret_cast<WCHAR*>(lParam));
+        return true;
+    case LB_GETTEXTLEN:
+        result = state.textLength(wParam);
+        return true;
+    case LB_FINDSTRING: {
+        const auto* prefix = reinterpret_cast<const WCHAR*>(lParam);
+        std::size_t length = prefix != nullptr ? wcslen(prefix) : 0;
+        int start = static_cast<int>(static_cast<INT_PTR>(wParam));
+        result = LB_ERR;
+        for (int n = 0; n < state.count(); ++n) {
+            int i = (start + 1 + n + state.count()) % state.count();
+            std::u16string head = state.rows[static_cast<std::size_t>(i)].text.substr(0, length);
+            if (head.size() == length && _wcsicmp(head.c_str(), prefix != nullptr ? prefix : u"") == 0) {
+                result = i;
+                break;
+            }
+        }
+        return true;
+    }
+    case LB_GETITEMDATA:
+        result = state.valid(wParam) ? state.rows[wParam].data : LB_ERR;
+        return true;
+    case LB_SETITEMDATA:
+        if (!state.valid(wParam)) {
+            result = LB_ERR;
+            return true;
+        }
+        state.rows[wParam].data = lParam;
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The selection and scrolling messages.
+bool answerViewMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    ListState& state = lists.of(window);
+    switch (message) {
+    case LB_SETCURSEL:
+        if (!state.valid(wParam)) {
+            if (static_cast<INT_PTR>(wParam) == -1 && state.selection != -1) {
+                state.selection = -1;
+                InvalidateRect(window, nullptr, FALSE);
+            }
+            result = LB_ERR;
+            return true;
+        }
+        state.selection = static_cast<int>(wParam);
+        ensureVisible(window, state, state.selection);
+        InvalidateRect(window, nullptr, FALSE);
+        result = state.selection;
+        return true;
+    case LB_GETCURSEL:
+        result = state.selection;
+        return true;
+    case LB_GETTOPINDEX:
+        result = state.top;
+        return true;
+    case LB_SETTOPINDEX:
+        if (!state.valid(wParam)) {
+            result = LB_ERR;
+            return true;
+        }
+        setTop(window, state, static_cast<int>(wParam));
+        result = 0;
+        return true;
+    case LB_GETITEMHEIGHT:
+        result = state.rowHeight;
+        return true;
+    case LB_GETITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (!state.valid(wParam) || rect == nullptr) {
+            result = LB_ERR;
+            return true;
+        }
+        RECT area = rowArea(window);
+        if (hasScrollBar(window, state)) {
+            area.right -= ScrollBarWidth;
+        }
+        int y = area.top + (static_cast<int>(wParam) - state.top) * state.rowHeight;
+        *rect = {area.left, y, area.right, y + state.rowHeight};
+        result = 1;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Up and Down move the selection a row, Home and End to the first and last; false for other keys.
+bool moveSelection(HWND window, WPARAM key) {
+    ListState& state = lists.of(window);
+    const int next = state.rowForKey(key);
+    if (next < 0) {
+        return false;
+    }
+    if (next != state.selection) {
+        state.selection = next;
+        ensureVisible(window, state, next);
+        InvalidateRect(window, nullptr, FALSE);
+        if ((styleOf(window) & LBS_NOTIFY) != 0) {
+            platform::notifyParent(window, LBN_SELCHANGE);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace platform {
@@ -202,117 +358,19 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     if (LRESULT result = 0; answerCommonMessage(lists, window, message, wParam, lParam, result, +fitRows)) {
         return result;
     }
+    if (message == WM_DESTROY) {
+        lists.drop(window);
+        return 0;
+    }
+    if (LRESULT result = 0;
+        isListMessage(message) && (answerRowMessage(window, message, wParam, lParam, result) ||
+                                   answerViewMessage(window, message, wParam, lParam, result))) {
+        return result;
+    }
     switch (message) {
     case WM_CREATE:
         lists.of(window);
         return 0;
-    case WM_DESTROY:
-        lists.drop(window);
-        return 0;
-    case LB_ADDSTRING: {
-        ListState& state = lists.of(window);
-        const auto* text = reinterpret_cast<const WCHAR*>(lParam);
-        int at = (styleOf(window) & LBS_SORT) != 0 ? sortedPosition(state, text) : state.count();
-        return insertRow(window, state, at, text);
-    }
-    case LB_INSERTSTRING: {
-        ListState& state = lists.of(window);
-        auto index = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (index > state.count()) {
-            return LB_ERR;
-        }
-        return insertRow(window, state, index, reinterpret_cast<const WCHAR*>(lParam));
-    }
-    case LB_DELETESTRING: {
-        ListState& state = lists.of(window);
-        if (!state.erase(wParam)) {
-            return LB_ERR;
-        }
-        setTop(window, state, state.top);
-        InvalidateRect(window, nullptr, FALSE);
-        return state.count();
-    }
-    case LB_RESETCONTENT: {
-        ListState& state = lists.of(window);
-        state.clear();
-        state.top = 0;
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
-    }
-    case LB_SETCURSEL: {
-        ListState& state = lists.of(window);
-        if (!state.valid(wParam)) {
-            if (static_cast<INT_PTR>(wParam) == -1 && state.selection != -1) {
-                state.selection = -1;
-                InvalidateRect(window, nullptr, FALSE);
-            }
-            return LB_ERR;
-        }
-        state.selection = static_cast<int>(wParam);
-        ensureVisible(window, state, state.selection);
-        InvalidateRect(window, nullptr, FALSE);
-        return state.selection;
-    }
-    case LB_GETCURSEL:
-        return lists.of(window).selection;
-    case LB_GETCOUNT:
-        return lists.of(window).count();
-    case LB_GETTEXT:
-        return lists.of(window).copyText(wParam, reinterpret_cast<WCHAR*>(lParam));
-    case LB_GETTEXTLEN:
-        return lists.of(window).textLength(wParam);
-    case LB_FINDSTRING: {
-        ListState& state = lists.of(window);
-        const auto* prefix = reinterpret_cast<const WCHAR*>(lParam);
-        std::size_t length = prefix != nullptr ? wcslen(prefix) : 0;
-        int start = static_cast<int>(static_cast<INT_PTR>(wParam));
-        for (int n = 0; n < state.count(); ++n) {
-            int i = (start + 1 + n + state.count()) % state.count();
-            std::u16string head = state.rows[static_cast<std::size_t>(i)].text.substr(0, length);
-            if (head.size() == length && _wcsicmp(head.c_str(), prefix != nullptr ? prefix : u"") == 0) {
-                return i;
-            }
-        }
-        return LB_ERR;
-    }
-    case LB_GETTOPINDEX:
-        return lists.of(window).top;
-    case LB_SETTOPINDEX: {
-        ListState& state = lists.of(window);
-        if (!state.valid(wParam)) {
-            return LB_ERR;
-        }
-        setTop(window, state, static_cast<int>(wParam));
-        return 0;
-    }
-    case LB_GETITEMHEIGHT:
-        return lists.of(window).rowHeight;
-    case LB_GETITEMRECT: {
-        ListState& state = lists.of(window);
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        if (!state.valid(wParam) || rect == nullptr) {
-            return LB_ERR;
-        }
-        RECT area = rowArea(window);
-        if (hasScrollBar(window, state)) {
-            area.right -= ScrollBarWidth;
-        }
-        int y = area.top + (static_cast<int>(wParam) - state.top) * state.rowHeight;
-        *rect = {area.left, y, area.right, y + state.rowHeight};
-        return 1;
-    }
-    case LB_GETITEMDATA: {
-        ListState& state = lists.of(window);
-        return state.valid(wParam) ? state.rows[wParam].data : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-        ListState& state = lists.of(window);
-        if (!state.valid(wParam)) {
-            return LB_ERR;
-        }
-        state.rows[wParam].data = lParam;
-        return 0;
-    }
     case WM_LBUTTONDOWN:
         if (IsWindowEnabled(window)) {
             SetFocus(window);
@@ -321,23 +379,10 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                  static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
         }
         return 0;
-    case WM_KEYDOWN: {
-        ListState& state = lists.of(window);
-        if ((wParam == VK_UP || wParam == VK_DOWN) && state.count() > 0) {
-            int next = state.selection < 0 ? 0 : state.selection + (wParam == VK_UP ? -1 : 1);
-            next = std::clamp(next, 0, state.count() - 1);
-            if (next != state.selection) {
-                state.selection = next;
-                ensureVisible(window, state, next);
-                InvalidateRect(window, nullptr, FALSE);
-                if ((styleOf(window) & LBS_NOTIFY) != 0) {
-                    notifyParent(window, LBN_SELCHANGE);
-                }
-            }
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        return moveSelection(window, wParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
         paintList(window);
         return 0;

@@ -33,16 +33,29 @@ namespace platform {
 
 constexpr WCHAR PopupMenuClassName[] = u"#32768";
 
+// A pop-up menu by keyboard: opened with its first item lit, and left for the menu beside it
+// with Left (-1) or Right (+1), which `sideways` reports.
+struct PopupByKeys {
+    bool lightFirst = false;
+    int sideways = 0;
+};
+
 // Shows `popup` with its lower left corner at (left, bottom) in screen pixels, kept on screen,
 // and runs a modal loop on GetMessageW until the player taps an item (its command is sent to
 // `owner` with WM_COMMAND and returned) or taps anywhere else (0 is returned, the tap is eaten).
-WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND owner);
+// Up and Down light an item, Enter or Space chooses it, Escape closes; with `keys`, Left and
+// Right close it too, for the menu beside it.
+WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND owner,
+                    PopupByKeys* keys = nullptr);
 
 // The modal loop of a pop-up window on screen (a menu, a combo box's list): runs on GetMessageW,
 // so that other messages, those sent by other threads included, go on. A tap on the pop-up goes
 // to `tapped` in the pop-up's client pixels, which returns true when the choice is made; a tap
 // anywhere else, or Escape, ends the loop and is eaten. Returns true when `tapped` ended it.
-bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped);
+// `keyed`, when given, sees each key first.
+enum class PopupKey { Ignored, Handled, Chosen, Closed };
+bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped,
+                  const std::function<PopupKey(WPARAM)>& keyed = nullptr);
 
 // The pop-up menu on screen while trackPopupMenu runs, or null.
 HWND activePopupMenu();

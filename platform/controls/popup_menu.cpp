@@ -16,6 +16,7 @@ struct OpenMenu {
     HWND window = nullptr;
     const MENUPOPUPTEMPLATEW* popup = nullptr;
     std::vector<RECT> items; // client pixels
+    int lit = -1;            // the item the keys have lit
 };
 
 OpenMenu openMenu; // window thread only; one pop-up menu at a time
@@ -42,10 +43,16 @@ void paintMenu(HWND window) {
                 continue;
             }
             bool grey = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+            bool lit = i == openMenu.lit;
+            if (lit) {
+                platform::fillSolid(dc, place, platform::ControlHighlight);
+            }
             RECT text{place.left + TextIndent, place.top, place.right - 4, place.bottom};
             platform::drawLabel(dc, platform::shellFont(), item.text ? item.text : u"", text,
                                 DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                                grey ? platform::ControlGreyText : platform::ControlText);
+                                grey  ? platform::ControlGreyText
+                                : lit ? platform::ControlHighlightText
+                                      : platform::ControlText);
         }
     }
     EndPaint(window, &paint);
@@ -73,6 +80,32 @@ void registerPopupMenuClass() {
     }
 }
 
+bool choosable(const MENUITEMTEMPLATEW& item) {
+    return (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+// The next choosable item after `from` going up or down, round the ends; -1 when none is.
+int nextItem(const MENUPOPUPTEMPLATEW& popup, int from, int step) {
+    const int count = popup.count;
+    if (from < 0) {
+        from = step < 0 ? count : -1; // nothing lit: from the end the key comes from
+    }
+    for (int n = 1; n <= count; ++n) {
+        const int i = ((from + step * n) % count + count) % count;
+        if (choosable(popup.items[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void light(int item) {
+    if (item != openMenu.lit) {
+        openMenu.lit = item;
+        InvalidateRect(openMenu.window, nullptr, FALSE);
+    }
+}
+
 bool isTap(UINT message) {
     return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE;
 }
@@ -81,7 +114,8 @@ bool isTap(UINT message) {
 
 namespace platform {
 
-bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped) {
+bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped,
+                  const std::function<PopupKey(WPARAM)>& keyed) {
     MSG msg;
     while (IsWindow(popup)) {
         if (!GetMessageW(&msg, nullptr, 0, 0)) {
@@ -102,6 +136,15 @@ bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped) {
             }
             continue;
         }
+        if (msg.message == WM_KEYDOWN && keyed) {
+            const PopupKey answer = keyed(msg.wParam);
+            if (answer == PopupKey::Chosen || answer == PopupKey::Closed) {
+                return answer == PopupKey::Chosen;
+            }
+            if (answer == PopupKey::Handled) {
+                continue;
+            }
+        }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
             return false;
         }
@@ -111,7 +154,7 @@ bool runPopupLoop(HWND popup, const std::function<bool(POINT)>& tapped) {
     return false;
 }
 
-WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND owner) {
+WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND owner, PopupByKeys* keys) {
     if (openMenu.window != nullptr || popup.count == 0) {
         return 0;
     }
@@ -136,6 +179,7 @@ WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND 
 
     openMenu.popup = &popup;
     openMenu.items = items;
+    openMenu.lit = keys != nullptr && keys->lightFirst ? nextItem(popup, -1, 1) : -1;
     openMenu.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, PopupMenuClassName, u"", WS_POPUP,
                                       left, top, width, height, owner, nullptr, nullptr, nullptr);
     if (openMenu.window == nullptr) {
@@ -147,19 +191,43 @@ WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND 
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 
     WORD chosen = 0;
-    runPopupLoop(window, [&](POINT at) {
+    auto tapped = [&](POINT at) {
         for (WORD i = 0; i < popup.count; ++i) {
-            const MENUITEMTEMPLATEW& item = popup.items[i];
             if (PtInRect(&openMenu.items[i], at)) {
-                if ((item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) != 0) {
+                if (!choosable(popup.items[i])) {
                     return false;
                 }
-                chosen = item.id;
+                chosen = popup.items[i].id;
                 return true;
             }
         }
         return false;
-    });
+    };
+    auto keyed = [&](WPARAM key) {
+        switch (key) {
+        case VK_UP:
+        case VK_DOWN:
+            light(nextItem(popup, openMenu.lit, key == VK_UP ? -1 : 1));
+            return PopupKey::Handled;
+        case VK_RETURN:
+        case VK_SPACE:
+            if (openMenu.lit < 0) {
+                return PopupKey::Handled;
+            }
+            chosen = popup.items[openMenu.lit].id;
+            return PopupKey::Chosen;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (keys == nullptr) {
+                return PopupKey::Handled;
+            }
+            keys->sideways = key == VK_LEFT ? -1 : 1;
+            return PopupKey::Closed;
+        default:
+            return PopupKey::Ignored;
+        }
+    };
+    runPopupLoop(window, tapped, keyed);
     DestroyWindow(window);
     openMenu = {};
     // The command comes after the menu has gone, as a message of its own.

@@ -190,6 +190,12 @@ UINT virtualKeyFor(std::int32_t key) {
         return VK_UP;
     case SDLK_DOWN:
         return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_F10:
+        return VK_F10;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
         return VK_CONTROL;

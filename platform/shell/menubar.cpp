@@ -3,13 +3,16 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shell/keys.h"
 #include "platform/shell/shell.h"
 #include "platform/system/resource.h"
+#include "platform/wm/keyboard.h"
 #include "platform/wm/presenter.h"
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,7 @@ struct MenuBar {
 std::unordered_map<HWND, std::unique_ptr<MenuBar>> bars;
 std::unordered_map<HWND, HWND> barOfOwner;
 MenuBar* creating = nullptr;
+std::vector<std::pair<UINT, WORD>> menuBarKeys; // Ctrl+key, command
 
 MenuBar* barOf(HWND window) {
     auto found = bars.find(window);
@@ -158,21 +162,109 @@ POINT pointOf(LPARAM lParam) {
             static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
 }
 
-void openPopup(HWND window, MenuBar& bar, int index) {
+// Opens the button's pop-up above it; returns -1 or +1 when the keys left it for the button
+// beside it, else 0.
+int openPopup(HWND window, MenuBar& bar, int index, bool byKeys = false) {
     const Button& button = bar.buttons[static_cast<std::size_t>(index)];
     if (bar.menu == nullptr || button.layout.popup >= bar.menu->count) {
-        return;
+        return 0;
     }
     bar.pressed = index;
     InvalidateRect(window, &button.place, FALSE);
     POINT corner{button.place.left, 0};
     ClientToScreen(window, &corner);
     HWND owner = bar.owner;
-    platform::trackPopupMenu(bar.menu->popups[button.layout.popup], corner.x, corner.y, owner);
+    platform::PopupByKeys keys{.lightFirst = byKeys};
+    platform::trackPopupMenu(bar.menu->popups[button.layout.popup], corner.x, corner.y, owner, &keys);
     if (MenuBar* still = barOf(window)) {
         still->pressed = -1;
         InvalidateRect(window, nullptr, FALSE);
     }
+    return keys.sideways;
+}
+
+// The next button that takes a tap, beside `from` in the direction `step`, round the ends.
+int nextButton(const MenuBar& bar, int from, int step) {
+    const auto count = static_cast<int>(bar.buttons.size());
+    for (int n = 1; n <= count; ++n) {
+        const int i = ((from + step * n) % count + count) % count;
+        if (!isSeparator(bar.buttons[static_cast<std::size_t>(i)]) && listens(bar, i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// F10: along the bar by keys, from its first button, until a choice, Escape or a tap.
+void runBarByKeys(HWND window) {
+    MenuBar* bar = barOf(window);
+    int index = bar != nullptr ? nextButton(*bar, -1, 1) : -1;
+    while (bar != nullptr && index >= 0) {
+        int step = 0;
+        if (bar->buttons[static_cast<std::size_t>(index)].layout.popup != NOMENU) {
+            step = openPopup(window, *bar, index, true);
+        } else {
+            // An image button is lit as under the pen and waits for its key.
+            bar->pressed = index;
+            InvalidateRect(window, nullptr, FALSE);
+            bool press = false;
+            platform::runPopupLoop(
+                window, [](POINT) { return false; },
+                [&](WPARAM key) {
+                    switch (key) {
+                    case VK_LEFT:
+                    case VK_RIGHT:
+                        step = key == VK_LEFT ? -1 : 1;
+                        return platform::PopupKey::Closed;
+                    case VK_RETURN:
+                    case VK_SPACE:
+                        press = true;
+                        return platform::PopupKey::Chosen;
+                    case VK_ESCAPE:
+                        return platform::PopupKey::Closed;
+                    default:
+                        return platform::PopupKey::Handled;
+                    }
+                });
+            bar = barOf(window);
+            if (bar == nullptr) {
+                return;
+            }
+            bar->pressed = -1;
+            InvalidateRect(window, nullptr, FALSE);
+            if (press && listens(*bar, index)) {
+                PostMessageW(bar->owner, WM_COMMAND,
+                             MAKEWPARAM(bar->buttons[static_cast<std::size_t>(index)].layout.command, 0), 0);
+            }
+        }
+        bar = barOf(window);
+        index = step != 0 && bar != nullptr ? nextButton(*bar, index, step) : -1;
+    }
+}
+
+// The keys a window leaves to its menu bar: F10, and the Ctrl keys the program gave its buttons.
+bool menuBarKey(HWND owner, UINT key, bool control) {
+    HWND window = platform::menuBarOf(owner);
+    MenuBar* bar = window != nullptr ? barOf(window) : nullptr;
+    if (bar == nullptr) {
+        return false;
+    }
+    if (!control && key == VK_F10) {
+        runBarByKeys(window);
+        return true;
+    }
+    for (const auto& [bound, command] : menuBarKeys) {
+        if (control && key == bound) {
+            for (std::size_t i = 0; i < bar->buttons.size(); ++i) {
+                if (!isSeparator(bar->buttons[i]) && bar->buttons[i].layout.command == command &&
+                    listens(*bar, static_cast<int>(i))) {
+                    PostMessageW(bar->owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+                }
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 LRESULT menuBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -326,6 +418,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     }
     layOut(*bar);
     registerMenuBarClass();
+    platform::setWindowKeyHook(menuBarKey);
 
     // A window has one menu bar: a new one replaces the old.
     if (HWND old = platform::menuBarOf(info->hwndParent)) {
@@ -361,6 +454,16 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
 }
 
 namespace platform {
+
+void setMenuBarKey(UINT key, WORD command) {
+    for (auto& [bound, bound_command] : menuBarKeys) {
+        if (bound == key) {
+            bound_command = command;
+            return;
+        }
+    }
+    menuBarKeys.emplace_back(key, command);
+}
 
 HWND menuBarOf(HWND owner) {
     auto found = barOfOwner.find(owner);

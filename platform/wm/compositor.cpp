@@ -85,6 +85,7 @@ void composeIfNeeded() {
                 blit(frame, *w->surface, w->rect.left, w->rect.top);
             }
         }
+        drawStylus(frame);
         if (Window* active = find(s.active)) {
             title = active->text;
             okButton = (active->exStyle & WS_EX_CAPTIONOKBTN) != 0;

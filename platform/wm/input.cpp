@@ -48,6 +48,7 @@ void deliverInput(const InputEvent& event) {
         switch (event.kind) {
         case InputEvent::Kind::PointerDown: {
             s.lastPointer = point;
+            penUsed();
             const RECT ok = okButtonRect();
             if (point.y < NavigationBarHeight) {
                 s.okPressed = okButtonShown() && PtInRect(&ok, point);

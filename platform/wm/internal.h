@@ -153,6 +153,11 @@ void composeIfNeeded();
 // The navigation bar's ok button, in screen pixels.
 RECT okButtonRect();
 
+// The keyboard stylus and the keys a top-level window leaves to the shell (keyboard.cpp).
+bool defaultKey(HWND window, WPARAM key); // no lock held
+void penUsed();                           // lock held
+void drawStylus(Surface& frame);          // lock held
+
 inline bool EqualRectValues(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

@@ -251,6 +251,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_KEYDOWN:
+        defaultKey(window, wParam);
+        return 0;
     case WM_SETTEXT: {
         std::lock_guard lock(state().mutex);
         Window* w = find(window);

@@ -596,6 +596,76 @@ TEST_F(Desktop, AScriptedOpeningByMouseShowsWhatTheHeadlessRunShows) {
     EXPECT_EQ(*status, 0) << program->err();
 }
 
+// The same opening by keys alone: the menu bar by F10, the Options dialog with its focus
+// rectangle, and White's moves by the keyboard stylus, whose mark both runs show.
+TEST_F(Desktop, AnOpeningByKeysAloneShowsWhatTheHeadlessRunShows) {
+    // Each key by its xdotool name and its headless script name.
+    const std::vector<std::vector<std::pair<std::string, std::string>>> stages = {
+        {{"F10", "f10"}, {"Right", "right"}, {"Return", "return"}}, // Tools, Options
+        {{"Tab", "tab"}},
+        {{"Escape", "escape"}},
+        {{"F10", "f10"}, {"Return", "return"}}, // Game, New Game
+        // The first arrow shows the stylus on the centre; 9 to 5.
+        {{"Up", "up"},
+         {"Up", "up"},
+         {"Up", "up"},
+         {"Return", "return"},
+         {"Down", "down"},
+         {"space", "space"}},
+        // 14 to 9.
+        {{"Up", "up"},
+         {"Left", "left"},
+         {"Return", "return"},
+         {"Right", "right"},
+         {"Down", "down"},
+         {"space", "space"}},
+    };
+    std::ostringstream text;
+    text << "idle\nshot " << shots_.path() << "/stage0.png\n";
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+        for (const auto& key : stages[s]) {
+            text << "key " << key.second << "\n";
+        }
+        text << "idle\nshot " << shots_.path() << "/stage" << s + 1 << ".png\n";
+    }
+    TempDir store;
+    TempDir runtime;
+    const Result headless =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()), text.str());
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    std::vector<Image> frames;
+    for (std::size_t s = 0; s <= stages.size(); ++s) {
+        std::optional<Image> frame = readPng(shots_.path() + "/stage" + std::to_string(s) + ".png");
+        ASSERT_TRUE(frame) << "stage " << s;
+        frames.push_back(std::move(*frame));
+        if (s > 0) {
+            EXPECT_NE(frames[s].pixels, frames[s - 1].pixels) << "stage " << s;
+        }
+    }
+
+    std::unique_ptr<Child> program = start();
+    const std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    // The keyboard goes to the window under the pointer (no window manager runs); the pointer
+    // only moves, it never clicks.
+    tool({"xdotool", "mousemove", "--sync", std::to_string(window->x + 10), std::to_string(window->y + 10)});
+    tool({"xdotool", "windowfocus", std::to_string(window->id)});
+    for (std::size_t s = 0; s < frames.size(); ++s) {
+        if (s > 0) {
+            for (const auto& key : stages[s - 1]) {
+                ASSERT_EQ(tool({"xdotool", "key", key.first}).status, 0);
+            }
+        }
+        std::string where;
+        EXPECT_EQ(settleOn(*window, View{2}, frames[s], where), 0) << "stage " << s << ": first at " << where;
+    }
+
+    quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(*status, 0) << program->err();
+}
+
 TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
     const std::vector<Image> frames = headlessStages({});
     ASSERT_EQ(frames.size(), 1u);

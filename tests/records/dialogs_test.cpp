@@ -12,6 +12,7 @@
 #include "support/store.h"
 
 #include <string>
+#include <vector>
 
 using namespace dialogtest;
 
@@ -53,7 +54,8 @@ class Dialogs : public testing::Test {
     static HWND dialog() { return platform::activeModalDialog(); }
 
     // Opens each of the five dialogs in turn and runs `check` on it inside its modal loop.
-    void eachDialog(const std::function<void(UINT, HWND)>& check) {
+    // `unfocused`: no control has the focus when `check` looks, so that no focus rectangle shows.
+    void eachDialog(const std::function<void(UINT, HWND)>& check, bool unfocused = false) {
         struct Case {
             UINT id;
             DLGPROC procedure;
@@ -61,12 +63,18 @@ class Dialogs : public testing::Test {
         for (Case c : {Case{AboutDialog, infoDialogProc}, Case{HelpDialog, infoDialogProc},
                        Case{OptionsDialog, optionsDialogProc}, Case{ScoreboardDialog, scoreboardDialogProc},
                        Case{TournamentDialog, tournamentQuitDialogProc}}) {
-            open(c.id, c.procedure, {[&] {
-                     HWND d = dialog();
-                     ASSERT_NE(d, nullptr);
-                     check(c.id, d);
-                     PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-                 }});
+            open(c.id, c.procedure,
+                 {[&] {
+                      if (unfocused) {
+                          SetFocus(dialog());
+                      }
+                  },
+                  [&] {
+                      HWND d = dialog();
+                      ASSERT_NE(d, nullptr);
+                      check(c.id, d);
+                      PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+                  }});
         }
     }
 
@@ -540,52 +548,179 @@ TextBox textBoxOf(HWND dialog, const DLGITEMTEMPLATEW& item, int lineHeight) {
 // box shows the text exactly as it looks drawn alone (not smaller, cut or wrapped), a box of more
 // lines holds all of them, and a push button's caption sits in its middle.
 TEST_F(Dialogs, EveryDialogTextFitsItsBoxAtOneSize) {
-    eachDialog([&](UINT id, HWND d) {
-        const HFONT font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
-        const int lineHeight = platform::fontHeight(font);
-        const DLGTEMPLATEW* form = dialogTemplate(id);
-        for (int i = 0; i < form->itemCount; ++i) {
-            const DLGITEMTEMPLATEW& item = form->items[i];
-            const std::u16string_view kind(item.className);
-            if (item.text == nullptr || (kind != WC_STATIC && kind != WC_BUTTON)) {
-                continue;
-            }
-            const TextBox box = textBoxOf(d, item, lineHeight);
-            const std::string name = platform::toUtf8(box.text.c_str());
-            SCOPED_TRACE("\"" + name + "\" of dialog " + std::to_string(id));
-            const int room = box.area.right - box.area.left;
-            const Ink alone = inkAlone(font, box.text);
-            if (!box.oneLine) {
-                RECT need{0, 0, room, 0};
-                HDC measure = CreateCompatibleDC(nullptr);
-                HGDIOBJ old = SelectObject(measure, font);
-                DrawTextW(measure, box.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
-                SelectObject(measure, old);
-                DeleteDC(measure);
-                EXPECT_LE(need.bottom, box.area.bottom - box.area.top);
-                continue;
-            }
-            Ink shown;
-            for (int y = box.area.top; y < box.area.bottom; ++y) {
-                for (int x = box.area.left; x < box.area.right; ++x) {
-                    const bool frame = y >= box.skip.top && y < box.skip.bottom;
-                    if (!frame && driver_.pixel(x, y) != 0xFFFFFF) {
-                        shown.add(x, y);
+    eachDialog(
+        [&](UINT id, HWND d) {
+            const HFONT font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
+            const int lineHeight = platform::fontHeight(font);
+            const DLGTEMPLATEW* form = dialogTemplate(id);
+            for (int i = 0; i < form->itemCount; ++i) {
+                const DLGITEMTEMPLATEW& item = form->items[i];
+                const std::u16string_view kind(item.className);
+                if (item.text == nullptr || (kind != WC_STATIC && kind != WC_BUTTON)) {
+                    continue;
+                }
+                const TextBox box = textBoxOf(d, item, lineHeight);
+                const std::string name = platform::toUtf8(box.text.c_str());
+                SCOPED_TRACE("\"" + name + "\" of dialog " + std::to_string(id));
+                const int room = box.area.right - box.area.left;
+                const Ink alone = inkAlone(font, box.text);
+                if (!box.oneLine) {
+                    RECT need{0, 0, room, 0};
+                    HDC measure = CreateCompatibleDC(nullptr);
+                    HGDIOBJ old = SelectObject(measure, font);
+                    DrawTextW(measure, box.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+                    SelectObject(measure, old);
+                    DeleteDC(measure);
+                    EXPECT_LE(need.bottom, box.area.bottom - box.area.top);
+                    continue;
+                }
+                Ink shown;
+                for (int y = box.area.top; y < box.area.bottom; ++y) {
+                    for (int x = box.area.left; x < box.area.right; ++x) {
+                        const bool frame = y >= box.skip.top && y < box.skip.bottom;
+                        if (!frame && driver_.pixel(x, y) != 0xFFFFFF) {
+                            shown.add(x, y);
+                        }
                     }
                 }
+                // A blank at the end (the version line has one) takes no room.
+                const std::u16string words = box.text.substr(0, box.text.find_last_not_of(u' ') + 1);
+                EXPECT_LE(platform::textWidth(font, words), room);
+                EXPECT_EQ(shown.width(), alone.width());
+                EXPECT_EQ(shown.height(), alone.height());
+                if (box.pushButton) {
+                    // The caption's line, found from where its ink lies in the line drawn alone.
+                    const int lineTop = shown.top - alone.top;
+                    const int above = lineTop - box.area.top;
+                    const int below = box.area.bottom - (lineTop + lineHeight);
+                    EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+                }
             }
-            // A blank at the end (the version line has one) takes no room.
-            const std::u16string words = box.text.substr(0, box.text.find_last_not_of(u' ') + 1);
-            EXPECT_LE(platform::textWidth(font, words), room);
-            EXPECT_EQ(shown.width(), alone.width());
-            EXPECT_EQ(shown.height(), alone.height());
-            if (box.pushButton) {
-                // The caption's line, found from where its ink lies in the line drawn alone.
-                const int lineTop = shown.top - alone.top;
-                const int above = lineTop - box.area.top;
-                const int below = box.area.bottom - (lineTop + lineHeight);
-                EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+        },
+        true);
+}
+
+// Every dialog by keyboard alone, as a player without a pen uses it.
+TEST_F(Dialogs, OptionsByKeyboardChoosesWithTheArrowsTogglesWithSpaceAndStoresAtEnter) {
+    INT_PTR result = open(OptionsDialog, optionsDialogProc,
+                          {[&] {
+                               // "Human (Dude)" is disabled: the first tab stop after it has the focus.
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), NoviceButton));
+                               driver_.save("dialog-options-focus");
+                               driver_.key(VK_DOWN);
+                               driver_.key(VK_DOWN);
+                           },
+                           [&] {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), ProButton));
+                               EXPECT_TRUE(checked(dialog(), ProButton));
+                               EXPECT_FALSE(checked(dialog(), AmateurButton));
+                               // Tab goes through each radio button, then the two check boxes.
+                               for (int i = 0; i < 2; ++i) {
+                                   driver_.key(VK_TAB);
+                               }
+                           },
+                           [&] {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), TournamentBox));
+                               driver_.key(VK_SPACE);
+                               driver_.key(VK_TAB);
+                               driver_.key(VK_SPACE);
+                           },
+                           [&] {
+                               EXPECT_TRUE(checked(dialog(), TournamentBox));
+                               EXPECT_EQ(optionsTournament, 1);
+                               EXPECT_TRUE(checked(dialog(), SoundBox));
+                               // Round the end to "Human (Dude)", now enabled and first in the template.
+                               driver_.key(VK_TAB);
+                           },
+                           [&] {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), HumanButton));
+                               driver_.key(VK_TAB, false, true);
+                               driver_.key(VK_TAB, false, true);
+                           },
+                           [&] {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), TournamentBox));
+                               driver_.key(VK_RETURN);
+                           }});
+    EXPECT_EQ(result, IDOK);
+    DWORD value = 0;
+    ASSERT_TRUE(getSetting(u"Opponent", value));
+    EXPECT_EQ(value, static_cast<DWORD>(ProButton));
+    ASSERT_TRUE(getSetting(u"Tournament", value));
+    EXPECT_EQ(value, 1u);
+    ASSERT_TRUE(getSetting(u"Gameover Sound", value));
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(Dialogs, TheScoreboardByKeyboardMovesTheRowAndResetsItWithSpace) {
+    storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    INT_PTR result = open(ScoreboardDialog, scoreboardDialogProc,
+                          {[&] {
+                               EXPECT_EQ(GetFocus(), scoreboardLists[0]);
+                               driver_.key(VK_END);
+                           },
+                           [&] {
+                               for (HWND list : scoreboardLists) {
+                                   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 4);
+                               }
+                               driver_.key(VK_HOME);
+                               driver_.key(VK_DOWN);
+                               driver_.key(VK_DOWN);
+                           },
+                           [&] {
+                               for (HWND list : scoreboardLists) {
+                                   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+                               }
+                               // "Reset Item" comes first in the template: back one tab stop.
+                               driver_.key(VK_TAB, false, true);
+                           },
+                           [&] {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(dialog(), ResetItemButton));
+                               driver_.key(VK_SPACE);
+                           },
+                           [&] {
+                               EXPECT_EQ(listText(scoreboardLists[1], 2), u"0");
+                               EXPECT_EQ(listText(scoreboardLists[1], 1), u"4");
+                               driver_.key(VK_ESCAPE);
+                           }});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(storedScores()[6], 0);
+    EXPECT_EQ(storedScores()[3], 4);
+}
+
+TEST_F(Dialogs, TheTournamentQuestionAndTheInfoDialogsAnswerTheirKeys) {
+    struct Case {
+        UINT id;
+        DLGPROC procedure;
+        std::vector<UINT> keys;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {TournamentDialog, tournamentQuitDialogProc, {VK_RETURN}, TournamentDraw},
+        {TournamentDialog, tournamentQuitDialogProc, {VK_DOWN, VK_RETURN}, TournamentGiveUp},
+        {TournamentDialog, tournamentQuitDialogProc, {VK_DOWN, VK_UP, VK_RETURN}, TournamentDraw},
+        {TournamentDialog, tournamentQuitDialogProc, {VK_DOWN, VK_ESCAPE}, IDCANCEL},
+        {AboutDialog, infoDialogProc, {VK_TAB, VK_RETURN}, IDOK},
+        {HelpDialog, infoDialogProc, {VK_DOWN, VK_SPACE, VK_ESCAPE}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " after " + std::to_string(c.keys.size()) + " keys");
+        EXPECT_EQ(open(c.id, c.procedure, {[&] {
+                           for (UINT key : c.keys) {
+                               driver_.key(key);
+                           }
+                       }}),
+                  c.result);
+    }
+}
+
+TEST_F(Dialogs, AMessageBoxAnswersWithTheFocusedButtonAtEnter) {
+    for (bool toNo : {false, true}) {
+        driver_.script({[&] {
+            if (toNo) {
+                driver_.key(VK_TAB);
             }
-        }
-    });
+            driver_.key(VK_RETURN);
+        }});
+        EXPECT_EQ(MessageBoxW(main_, u"Turn the screen?", u"Quintarole", MB_YESNO), toNo ? IDNO : IDYES);
+    }
 }

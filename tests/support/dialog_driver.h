@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/system/resource.h"
+#include "platform/wm/keyboard.h"
 #include "platform/wm/presenter.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,9 @@ class Driver {
     // A tap (pen down and up) on a screen pixel.
     void tap(POINT at) { presenter_.tap(at.x, at.y); }
     void tap(int x, int y) { presenter_.tap(x, y); }
-    void key(UINT virtualKey) { presenter_.key(virtualKey); }
+    void key(UINT virtualKey, bool control = false, bool shift = false) {
+        presenter_.key(virtualKey, control, shift);
+    }
 
     // The screen as last composed, 0x00RRGGBB.
     std::uint32_t pixel(int x, int y) const { return presenter_.pixel(x, y); }

@@ -106,11 +106,13 @@ class ScriptedPresenter : public platform::Presenter {
     // A tap on the main window's client pixel (x, y): the navigation bar is 26 pixels high.
     void tapClient(int x, int y) { tapScreen(x, y + platform::NavigationBarHeight); }
     void tapPoint(int point) { tapClient(board[point].x, board[point].y); }
-    void controlKey(UINT key) {
+    void controlKey(UINT key) { pressKey(key, true); }
+    // A key down and up, as the presenters give it; no pointer event at all.
+    void pressKey(UINT key, bool control = false) {
         platform::InputEvent down;
         down.kind = platform::InputEvent::Kind::KeyDown;
         down.virtualKey = key;
-        down.control = true;
+        down.control = control;
         platform::InputEvent up = down;
         up.kind = platform::InputEvent::Kind::KeyUp;
         pending_.push_back(down);
@@ -135,6 +137,8 @@ class ScriptedPresenter : public platform::Presenter {
         return n;
     }
     platform::headless::HeadlessPresenter& inner() { return inner_; }
+    // The pen's events handed to the program so far.
+    int pointerEvents() const { return pointerEvents_; }
 
     // Presenter.
     void present(const platform::Frame& frame) override {
@@ -149,6 +153,8 @@ class ScriptedPresenter : public platform::Presenter {
         if (!pending_.empty()) {
             event = pending_.front();
             pending_.pop_front();
+            pointerEvents_ += event.kind == platform::InputEvent::Kind::PointerDown ||
+                              event.kind == platform::InputEvent::Kind::PointerUp;
             return true;
         }
         const int slice = script_.empty() ? timeoutMs : (timeoutMs < 0 || timeoutMs > 5 ? 5 : timeoutMs);
@@ -227,6 +233,7 @@ class ScriptedPresenter : public platform::Presenter {
     Clock::time_point start_;
     std::deque<ScriptStep> script_;
     std::deque<platform::InputEvent> pending_;
+    int pointerEvents_ = 0;
     std::vector<std::uint32_t> frame_ =
         std::vector<std::uint32_t>(static_cast<std::size_t>(platform::ScreenWidth) * platform::ScreenHeight);
     std::vector<Sound> sounds_;

@@ -197,7 +197,12 @@ async function settle(page, png,
 }
 
 // The browser's keys for the headless script's `key` lines.
-const Keys = { 'key ctrl+a': 'Control+a', 'key escape': 'Escape', 'key return': 'Enter' };
+const Keys = {
+  'key ctrl+a': 'Control+a', 'key ctrl+z': 'Control+z', 'key ctrl+y': 'Control+y', 'key escape': 'Escape',
+  'key return': 'Enter', 'key space': ' ', 'key tab': 'Tab', 'key shift+tab': 'Shift+Tab', 'key f10': 'F10',
+  'key left': 'ArrowLeft', 'key right': 'ArrowRight', 'key up': 'ArrowUp', 'key down': 'ArrowDown',
+  'key home': 'Home', 'key end': 'End',
+};
 
 async function playStages(page, stages, frames, touch = false) {
   for (let s = 0; s < stages.length; ++s) {
@@ -454,6 +459,52 @@ test('full screen keeps the screen in whole device pixels', async () => {
   assert.ok(whole(at.screen.left) && whole(at.screen.top), JSON.stringify(at.screen));
   await page.keyboard.press('F11');
   await page.waitForFunction(() => document.fullscreenElement === null);
+  await context.close();
+});
+
+test('a game and the dialogs by keys alone give the headless frames, the stylus and focus shown', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [
+    keys('f10', 'right', 'return'), keys('tab'), keys('shift+tab', 'space'), keys('escape'), // Options
+    keys('f10', 'right', 'down', 'return'), keys('end'), keys('escape'), // the scoreboard
+    keys('f10', 'return'), // New Game
+    keys('up', 'up', 'up', 'return', 'down', 'space'), // the stylus shown, White 9 to 5
+    keys('up', 'left', 'return', 'right', 'down', 'space'), // White 14 to 9
+    keys('ctrl+z'), keys('ctrl+y'),
+  ];
+  const frames = headlessFrames(stages);
+  // Every stage changes the screen, so that each comparison below can fail.
+  frames.forEach((frame, s) => s > 0 && assert.notEqual(frame, frames[s - 1], `stage ${s}`));
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  await page.evaluate(() => {
+    window.pointerEventsSeen = 0;
+    for (const kind of ['pointerdown', 'mousedown', 'touchstart']) {
+      window.addEventListener(kind, () => ++window.pointerEventsSeen, true);
+    }
+  });
+  await playStages(page, stages, frames);
+  assert.equal(await page.evaluate(() => window.pointerEventsSeen), 0);
+  assert.deepEqual(await noProgramComplaints(page), []);
+  await context.close();
+});
+
+test('a tournament game to its end and every dialog by keys alone give the headless frames', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [
+    keys('f10', 'right', 'return'), keys('space', 'tab', 'tab', 'tab', 'tab', 'space', 'return'), // Novice, tournament
+    keys('f10', 'return'), keys('up', 'up', 'up', 'return', 'down', 'space'), // New Game, White 9 to 5
+    keys('f10', 'left'), keys('return'), keys('down', 'return'), // the T button, "White gives up."
+    keys('f10', 'right', 'down', 'return'), keys('escape'), // the scoreboard with the loss
+    keys('f10', 'right', 'up', 'return'), keys('escape'), // Help
+    keys('ctrl+a'), keys('return'), // About
+  ];
+  const frames = headlessFrames(stages);
+  frames.forEach((frame, s) => s > 0 && assert.notEqual(frame, frames[s - 1], `stage ${s}`));
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  await playStages(page, stages, frames);
+  assert.deepEqual(await noProgramComplaints(page), []);
   await context.close();
 });
 

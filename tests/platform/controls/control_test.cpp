@@ -12,14 +12,15 @@ namespace {
 constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
 
 const DLGITEMTEMPLATEW items[] = {
-    {WC_BUTTON, u"One", 0, 101, Child | BS_AUTORADIOBUTTON | WS_GROUP, 0, 4, 4, 50, 10},
+    {WC_BUTTON, u"One", 0, 101, Child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 4, 4, 50, 10},
     {WC_BUTTON, u"Two", 0, 102, Child | BS_AUTORADIOBUTTON, 0, 4, 16, 50, 10},
     {WC_BUTTON, u"Three", 0, 103, Child | BS_AUTORADIOBUTTON, 0, 4, 28, 50, 10},
-    {WC_BUTTON, u"Apart", 0, 104, Child | BS_AUTORADIOBUTTON | WS_GROUP, 0, 4, 40, 50, 10},
+    {WC_BUTTON, u"Apart", 0, 104, Child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 4, 40, 50, 10},
     {WC_BUTTON, u"Tick", 0, 105, Child | BS_AUTOCHECKBOX | WS_DISABLED, 0, 4, 52, 50, 10},
     {WC_BUTTON, u"Plain", 0, 106, Child | BS_RADIOBUTTON, 0, 60, 4, 50, 10},
-    {WC_LISTBOX, nullptr, 0, 107, Child | LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 0, 60, 20, 60, 40},
-    {WC_COMBOBOX, nullptr, 0, 108, Child | CBS_DROPDOWNLIST, 0, 4, 70, 70, 50},
+    {WC_LISTBOX, nullptr, 0, 107, Child | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 60, 20, 60,
+     40},
+    {WC_COMBOBOX, nullptr, 0, 108, Child | CBS_DROPDOWNLIST | WS_TABSTOP, 0, 4, 70, 70, 50},
     {WC_BUTTON, u"Frame", 0, -1, Child | BS_GROUPBOX, 0, 0, 0, 58, 66},
 };
 const DLGTEMPLATEW testDialog = {WS_POPUP | DS_SETFONT,
@@ -79,6 +80,18 @@ class Controls : public testing::Test {
     }
     static HWND dialog() { return platform::activeModalDialog(); }
     static HWND item(int id) { return GetDlgItem(dialog(), id); }
+    // The dots of a focus rectangle along the bottom row of a radio button's text: every other
+    // pixel inverted.
+    int focusDots(int id) const {
+        RECT place{};
+        GetWindowRect(item(id), &place);
+        const int y = place.bottom - 1;
+        int dots = 0;
+        for (int x = place.left + 15; x < place.left + 35; ++x) {
+            dots += driver_.pixel(x, y) == 0 && driver_.pixel(x + 1, y) == 0xFFFFFF ? 1 : 0;
+        }
+        return dots;
+    }
     bool sawCommand(int id, WORD code) const {
         for (WPARAM c : commands) {
             if (c == MAKEWPARAM(static_cast<WORD>(id), code)) {
@@ -256,3 +269,94 @@ TEST_F(Controls, ATapOnAGroupBoxReachesTheControlInsideIt) {
 }
 
 } // namespace
+
+// The dialog manager's keys: Tab and Shift+Tab go round the tab stops in template order, the
+// arrows go round a group of radio buttons and check each, Space presses, a list and a combo box
+// take Up, Down, Home and End; Enter and Escape are the dialog's OK and Cancel.
+TEST_F(Controls, TheKeysMoveTheFocusChooseAndPressAsTheDialogManagerDoes) {
+    run({[&] {
+             EXPECT_EQ(GetFocus(), item(101)) << "the first tab stop";
+             driver_.key(VK_TAB);
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(104));
+             driver_.key(VK_TAB, false, true);
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(101));
+             driver_.key(VK_DOWN);
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(102));
+             EXPECT_TRUE(checked(dialog(), 102));
+             EXPECT_TRUE(sawCommand(102, BN_CLICKED));
+             driver_.key(VK_UP);
+             driver_.key(VK_UP); // round the group's start to its end, not into the next group
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(103));
+             EXPECT_TRUE(checked(dialog(), 103));
+             EXPECT_FALSE(checked(dialog(), 102));
+             EXPECT_FALSE(checked(dialog(), 104));
+             driver_.key(VK_TAB);
+             driver_.key(VK_SPACE);
+         },
+         [&] {
+             EXPECT_TRUE(checked(dialog(), 104));
+             EXPECT_TRUE(checked(dialog(), 103)) << "a group of its own";
+             driver_.key(VK_TAB);
+             driver_.key(VK_DOWN);
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(107));
+             EXPECT_EQ(SendMessageW(item(107), LB_GETCURSEL, 0, 0), 0);
+             driver_.key(VK_END);
+         },
+         [&] {
+             EXPECT_EQ(SendMessageW(item(107), LB_GETCURSEL, 0, 0), 11);
+             EXPECT_GT(SendMessageW(item(107), LB_GETTOPINDEX, 0, 0), 0)
+                 << "the last row is scrolled into view";
+             driver_.key(VK_HOME);
+             driver_.key(VK_DOWN);
+         },
+         [&] {
+             EXPECT_EQ(SendMessageW(item(107), LB_GETCURSEL, 0, 0), 1);
+             EXPECT_TRUE(sawCommand(107, LBN_SELCHANGE));
+             driver_.key(VK_TAB);
+             driver_.key(VK_END);
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(108));
+             EXPECT_EQ(SendMessageW(item(108), CB_GETCURSEL, 0, 0), 2);
+             EXPECT_TRUE(sawCommand(108, CBN_SELCHANGE));
+             driver_.key(VK_UP);
+         },
+         [&] {
+             EXPECT_EQ(SendMessageW(item(108), CB_GETCURSEL, 0, 0), 1);
+             driver_.key(VK_TAB); // round the end to the first tab stop
+         },
+         [&] {
+             EXPECT_EQ(GetFocus(), item(101));
+             driver_.key(VK_RETURN);
+             driver_.key(VK_ESCAPE);
+         },
+         [&] {
+             EXPECT_TRUE(sawCommand(IDOK, BN_CLICKED));
+             EXPECT_TRUE(sawCommand(IDCANCEL, BN_CLICKED));
+             EndDialog(dialog(), 0);
+         }});
+}
+
+TEST_F(Controls, TheFocusedControlShowsADottedFocusRectangle) {
+    run({[&] {
+             EXPECT_GE(focusDots(101), 8);
+             EXPECT_EQ(focusDots(104), 0);
+             driver_.key(VK_TAB);
+         },
+         [&] {
+             EXPECT_EQ(focusDots(101), 0) << "the rectangle goes with the focus";
+             EXPECT_GE(focusDots(104), 8);
+             driver_.save("controls-focus");
+             EndDialog(dialog(), 0);
+         }});
+}
