@@ -2,6 +2,8 @@
 // so that settings and scores survive every restart, crash and second copy of the program.
 #pragma once
 
+#include "platform/store/fold.h"
+#include "platform/store/owner.h"
 #include "platform/system/types.h"
 
 #include <cstdint>
@@ -24,18 +26,6 @@ std::string storeFilePath();
 // Closes the store's connection; the next call opens it again and says its troubles again, as a
 // new run would.
 void closeStore();
-
-// Simple case folding of all of Unicode (each code point to one code point), the form in which
-// key names, value names, database names and case-insensitive sort keys are compared.
-char32_t foldCase(char32_t c);
-std::u16string foldText(std::u16string_view text);
-
-// Owner information as the device's settings keep it: the name in the first 36 UTF-16
-// characters, padded with NULs (a character cut in half is left out).
-constexpr std::size_t OwnerNameField = 36;
-std::vector<BYTE> ownerInformationFor(std::u16string_view name);
-// The real name of an account's GECOS field: its first comma-separated field, as UTF-16.
-std::u16string realNameFromGecos(const char* gecos);
 
 namespace store {
 
