@@ -230,13 +230,13 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// Lays the schema and the owner information into a store nobody has used yet.
-int createSchema(sqlite3* db) {
+// Lays the schema and the owner information into a store nobody has used yet. On failure, why
+// gets the first error's cause: a rollback after it has nothing more to say.
+int createSchema(sqlite3* db, std::string& why) {
     int rc = exec(db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) {
-        return rc;
+    if (rc == SQLITE_OK) {
+        rc = exec(db, Schema);
     }
-    rc = exec(db, Schema);
     if (rc == SQLITE_OK) {
         rc = exec(db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
     }
@@ -247,7 +247,11 @@ int createSchema(sqlite3* db) {
         rc = exec(db, "COMMIT");
     }
     if (rc != SQLITE_OK) {
-        exec(db, "ROLLBACK");
+        why = sqlite3_errstr(rc);
+        // An I/O error or a full disk may have ended the transaction already.
+        if (!sqlite3_get_autocommit(db)) {
+            exec(db, "ROLLBACK");
+        }
     }
     return rc;
 }
@@ -271,13 +275,17 @@ sqlite3* openConnection(const std::string& path, int flags, int& rc) {
 int createStore(const std::string& path, std::string& why) {
     const std::string building = path + ".new-" + std::to_string(getpid());
     unlink(building.c_str());
+    // Made here first, so that a folder that refuses it is said in the system's words.
+    const int made = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0) {
+        why = std::strerror(errno);
+        return SQLITE_CANTOPEN;
+    }
+    close(made);
     int rc = SQLITE_OK;
-    sqlite3* db = openConnection(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
+    sqlite3* db = openConnection(building, SQLITE_OPEN_READWRITE, rc);
     if (db != nullptr) {
-        rc = createSchema(db);
-        if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(db);
-        }
+        rc = createSchema(db, why);
         sqlite3_close_v2(db);
     } else {
         why = sqlite3_errstr(rc);
@@ -373,9 +381,15 @@ LONG errorCode(int sqliteCode) {
 LONG unusable(const std::string& path, const std::string& why, LONG error) {
     StoreState& s = state();
     s.unusable = error;
-    say(Unusable, "the game store " + path + " " + why +
-                      "; playing on with the default settings, and nothing is saved this run. The file "
-                      "is left as it is (move it away to start a new store).");
+    // What is there is never touched; where nothing is, there is nothing to move away.
+    struct stat info {};
+    const bool somethingThere = lstat(path.c_str(), &info) == 0;
+    say(Unusable,
+        "the game store " + path + " " + why +
+            "; playing on with the default settings, and nothing is saved this run." +
+            (!somethingThere         ? ""
+             : S_ISREG(info.st_mode) ? " The file is left as it is (move it away to start a new store)."
+                                     : " It is left as it is (move it away to start a new store)."));
     return error;
 }
 
@@ -413,9 +427,25 @@ LONG placeStore(const StoreState& s, std::string& path) {
 
 // Recovery comes first, as SQLite does it: a journal left by a write cut short is rolled back at
 // the first read, and leaving WAL mode folds a log's valid frames into the file and removes the
-// log, so that every write from now on goes to the store file alone.
-int recoverLeftovers(sqlite3* db) {
+// log, so that every write from now on goes to the store file alone. folded gets the number of
+// the log's frames that belonged to the store (a log of junk, or of another file, has none).
+int recoverLeftovers(sqlite3* db, bool strayWal, long& folded) {
     int rc = SQLITE_OK;
+    folded = 0;
+    if (strayWal) {
+        // The first read opens the log; the checkpoint says how much of it was the store's.
+        firstRow(db, "SELECT count(*) FROM sqlite_schema", rc);
+        sqlite3_stmt* checkpoint = nullptr;
+        if (rc == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint", -1, &checkpoint, nullptr) == SQLITE_OK &&
+            sqlite3_step(checkpoint) == SQLITE_ROW) {
+            folded = std::max<long>(0, sqlite3_column_int64(checkpoint, 2));
+        }
+        sqlite3_finalize(checkpoint);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+    }
     const std::string mode = firstRow(db, "PRAGMA journal_mode = DELETE", rc);
     if (rc == SQLITE_OK && mode != "delete") {
         rc = SQLITE_BUSY; // another program holds the store open in WAL mode
@@ -491,8 +521,9 @@ LONG openLocked() {
     journalRolledBack = false;
     int rc = SQLITE_OK;
     sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE, rc);
+    long folded = 0;
     if (db != nullptr) {
-        rc = recoverLeftovers(db);
+        rc = recoverLeftovers(db, strayWal, folded);
     }
     const std::string why = whyUnfit(db, path, rc);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
@@ -505,11 +536,17 @@ LONG openLocked() {
         sqlite3_close_v2(db);
         return unusable(path, why, errorCode(rc));
     }
-    if (strayWal || journalRolledBack) {
-        say(Recovered, "the game store " + path + " was recovered from " +
-                           (strayWal ? "the write-ahead log " + wal + " beside it, which is now removed"
-                                     : "the journal of a write that was cut short") +
-                           ".");
+    if (journalRolledBack) {
+        say(Recovered,
+            "the game store " + path + " was recovered from the journal of a write that was cut short.");
+    } else if (strayWal && folded > 0) {
+        say(Recovered, "the game store " + path + " was recovered from the write-ahead log " + wal +
+                           " beside it: its " + std::to_string(folded) +
+                           (folded == 1 ? " frame was" : " frames were") +
+                           " folded into the store, and the log is now removed.");
+    } else if (strayWal) {
+        say(Recovered, "the write-ahead log " + wal +
+                           " beside the game store held nothing of the store; it is now removed.");
     }
     s.db = db;
     return ERROR_SUCCESS;
