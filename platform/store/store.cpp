@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -24,8 +26,11 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 constexpr const char* StoreFileName = "store.db";
-// Long enough for a second copy's write to finish, short enough not to freeze the game.
-constexpr int BusyTimeoutMs = 5000;
+// The one wait of a busy period: long enough for a second copy's write to finish, short enough
+// not to freeze the game. After it the store counts as busy, and accesses do not wait.
+constexpr int BusyTimeoutMs = 500;
+// At the end of the program, what was kept waits this long for a busy store.
+constexpr int FinishTimeoutMs = 2000;
 
 constexpr const char* Schema = R"sql(
 CREATE TABLE registry_key (
@@ -81,14 +86,27 @@ SELECT group_concat(entry, ';') FROM (
 )sql";
 
 // What kind of trouble has been said on stderr this run: each kind once.
-enum Trouble { Unusable, CannotSave, Busy, Recovered, TroubleKinds };
+enum Trouble { Unusable, CannotSave, Recovered, TroubleKinds };
+
+// An operation that could not be done while the store was busy, kept to be done when it is free.
+struct Kept {
+    std::string what;
+    std::function<bool()> operation; // false: the store is still busy
+};
 
 struct StoreState {
     std::mutex mutex;
     std::string directory; // from setStoreDirectory; empty for the default place
     sqlite3* db = nullptr;
+    std::string path; // of the file open
+    dev_t device = 0; // and which file that is
+    ino_t inode = 0;
     LONG unusable = ERROR_SUCCESS; // why the store cannot be used this run
     bool said[TroubleKinds] = {};
+    bool busy = false;      // another program keeps the store busy; accesses do not wait
+    bool finishing = false; // the program's end: what is kept gets its last, bounded wait
+    std::deque<Kept> kept;
+    bool flushing = false;
 };
 
 StoreState& state() {
@@ -105,9 +123,64 @@ void say(Trouble kind, const std::string& text) {
     std::fprintf(stderr, "quintarole: %s\n", text.c_str());
 }
 
-void sayBusy(const std::string& path) {
-    say(Busy,
-        "the game store " + path + " is kept busy by another copy of the game; the game goes on without it.");
+int busyTimeout(const StoreState& s) {
+    return s.finishing ? FinishTimeoutMs : s.busy ? 0 : BusyTimeoutMs;
+}
+
+// The store has been busy for the whole of one wait: said once, and from now on nothing waits for
+// it until an access finds it free again.
+LONG enterBusy(StoreState& s, const std::string& path) {
+    if (!s.busy) {
+        s.busy = true;
+        std::fprintf(stderr,
+                     "quintarole: the game store %s is kept busy by another program; the game plays on "
+                     "without waiting for it, and what it saves meanwhile is kept until the store is free.\n",
+                     path.c_str());
+    }
+    if (s.db != nullptr) {
+        sqlite3_busy_timeout(s.db, busyTimeout(s));
+    }
+    return ERROR_BUSY;
+}
+
+void leaveBusy(StoreState& s) {
+    if (!s.busy) {
+        return;
+    }
+    s.busy = false;
+    std::fprintf(stderr, "quintarole: the game store %s is free again%s\n", s.path.c_str(),
+                 s.kept.empty() ? "." : "; what was kept is saved now.");
+    if (s.db != nullptr) {
+        sqlite3_busy_timeout(s.db, busyTimeout(s));
+    }
+}
+
+// Does what was kept, in the order kept, until the store is busy again. Outside the state's lock,
+// as each operation makes its own accesses.
+void doKept() {
+    StoreState& s = state();
+    for (;;) {
+        std::function<bool()> operation;
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.flushing || s.kept.empty()) {
+                return;
+            }
+            s.flushing = true;
+            operation = s.kept.front().operation;
+        }
+        const bool done = operation();
+        std::lock_guard lock(s.mutex);
+        s.flushing = false;
+        if (!done) {
+            return;
+        }
+        s.kept.pop_front();
+    }
+}
+
+bool isBusy(int sqliteCode) {
+    return (sqliteCode & 0xFF) == SQLITE_BUSY || (sqliteCode & 0xFF) == SQLITE_LOCKED;
 }
 
 void sayCannotSave(const std::string& path, int sqliteCode) {
@@ -126,6 +199,7 @@ void closeConnection(StoreState& s) {
 void resetLocked(StoreState& s) {
     closeConnection(s);
     s.unusable = ERROR_SUCCESS;
+    s.busy = false;
     std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
@@ -260,7 +334,7 @@ sqlite3* openConnection(const std::string& path, int flags, int& rc) {
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        sqlite3_busy_timeout(db, busyTimeout(state()));
         rc = exec(db, "PRAGMA synchronous = FULL");
     }
     if (rc != SQLITE_OK) {
@@ -368,9 +442,10 @@ LONG errorCode(int sqliteCode) {
     case SQLITE_FULL:
         return ERROR_DISK_FULL;
     case SQLITE_IOERR:
+        return ERROR_WRITE_FAULT;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return ERROR_WRITE_FAULT;
+        return ERROR_BUSY;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     default:
@@ -526,11 +601,11 @@ LONG openLocked() {
         rc = recoverLeftovers(db, strayWal, folded);
     }
     const std::string why = whyUnfit(db, path, rc);
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
-        // Another copy holds the store for a long while: this call fails, the next one tries again.
+    if (isBusy(rc)) {
+        // Another program holds the store: this call fails, a later one tries again.
         sqlite3_close_v2(db);
-        sayBusy(path);
-        return ERROR_WRITE_FAULT;
+        s.path = path;
+        return enterBusy(s, path);
     }
     if (!why.empty()) {
         sqlite3_close_v2(db);
@@ -548,8 +623,32 @@ LONG openLocked() {
         say(Recovered, "the write-ahead log " + wal +
                            " beside the game store held nothing of the store; it is now removed.");
     }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        s.device = info.st_dev;
+        s.inode = info.st_ino;
+    }
     s.db = db;
+    s.path = path;
     return ERROR_SUCCESS;
+}
+
+// A store replaced or removed while the game runs (a backup put back, a sync client) is let go,
+// so that the next open takes what is there now, or makes a new store where none is.
+void letGoOfAReplacedStore(StoreState& s) {
+    if (s.db == nullptr) {
+        return;
+    }
+    struct stat info {};
+    const bool there = stat(s.path.c_str(), &info) == 0;
+    if (there && info.st_dev == s.device && info.st_ino == s.inode) {
+        return;
+    }
+    closeConnection(s);
+    std::fprintf(stderr,
+                 "quintarole: the game store %s was %s while the game ran; the game goes on with %s.\n",
+                 s.path.c_str(), there ? "replaced" : "removed", there ? "the one there now" : "a new store");
+    std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
 } // namespace
@@ -570,6 +669,50 @@ std::string storeDirectory() {
 std::string storeFilePath() {
     const std::string directory = storeDirectory();
     return directory.empty() ? directory : directory + "/" + StoreFileName;
+}
+
+bool storeIsBusy() {
+    StoreState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.busy;
+}
+
+void keepUntilFree(const std::string& what, std::function<bool()> operation) {
+    StoreState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.kept.push_back({what, std::move(operation)});
+}
+
+void finishStore() {
+    StoreState& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.kept.empty()) {
+            return;
+        }
+        s.finishing = true;
+        if (s.db != nullptr) {
+            sqlite3_busy_timeout(s.db, busyTimeout(s));
+        }
+    }
+    doKept();
+    std::lock_guard lock(s.mutex);
+    s.finishing = false;
+    if (s.kept.empty()) {
+        return;
+    }
+    std::string what;
+    for (const Kept& k : s.kept) {
+        if (!k.what.empty()) {
+            what += (what.empty() ? "" : "; ") + k.what;
+        }
+    }
+    s.kept.clear();
+    if (what.empty()) {
+        return;
+    }
+    std::fprintf(stderr, "quintarole: the game store %s is still busy; not saved: %s.\n", s.path.c_str(),
+                 what.c_str());
 }
 
 void closeStore() {
@@ -684,12 +827,10 @@ LONG errorFor(int sqliteCode) {
     case ERROR_DISK_FULL:
         sayCannotSave(path, sqliteCode);
         return error;
+    case ERROR_BUSY:
+        return enterBusy(s, path);
     case ERROR_WRITE_FAULT:
-        if ((sqliteCode & 0xFF) == SQLITE_IOERR) {
-            sayCannotSave(path, sqliteCode);
-        } else {
-            sayBusy(path);
-        }
+        sayCannotSave(path, sqliteCode);
         return error;
     default:
         // Damage found while playing: stop using the file, so that nothing more is written to it.
@@ -700,24 +841,44 @@ LONG errorFor(int sqliteCode) {
 
 namespace {
 
-LONG transaction(const char* begin, const Body& body) {
-    StoreState& s = state();
-    std::lock_guard lock(s.mutex);
+LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
+    letGoOfAReplacedStore(s);
     if (LONG error = openLocked(); error != ERROR_SUCCESS) {
         return error;
     }
     sqlite3* db = s.db;
-    if (int rc = exec(db, begin); rc != SQLITE_OK) {
-        return errorFor(rc);
-    }
-    LONG result = body(db);
-    if (result == ERROR_SUCCESS) {
-        if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
-            result = errorFor(rc);
+    LONG result = ERROR_SUCCESS;
+    if (int began = exec(db, begin); began != SQLITE_OK) {
+        result = errorFor(began);
+    } else {
+        result = body(db);
+        if (result == ERROR_SUCCESS) {
+            if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
+                result = errorFor(rc);
+            }
+        }
+        if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
+            exec(db, "ROLLBACK");
         }
     }
-    if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
-        exec(db, "ROLLBACK");
+    if (result != ERROR_BUSY && s.db != nullptr) {
+        leaveBusy(s);
+    }
+    return result;
+}
+
+LONG transaction(const char* begin, const Body& body) {
+    StoreState& s = state();
+    doKept();
+    bool wasBusy = false;
+    LONG result = ERROR_SUCCESS;
+    {
+        std::lock_guard lock(s.mutex);
+        wasBusy = s.busy;
+        result = transactionLocked(s, begin, body);
+    }
+    if (wasBusy && result != ERROR_BUSY) {
+        doKept();
     }
     return result;
 }
@@ -730,6 +891,36 @@ LONG read(const Body& body) {
 
 LONG write(const Body& body) {
     return transaction("BEGIN IMMEDIATE", body);
+}
+
+LONG writeOrKeep(const std::string& what, const Body& body, bool* kept) {
+    StoreState& s = state();
+    doKept();
+    bool behind = false;
+    {
+        std::lock_guard lock(s.mutex);
+        behind = !s.kept.empty(); // an earlier write still waits: this one goes after it
+    }
+    const LONG result = behind ? ERROR_BUSY : write(body);
+    if (kept != nullptr) {
+        *kept = result == ERROR_BUSY;
+    }
+    if (result != ERROR_BUSY) {
+        return result;
+    }
+    keepUntilFree(what, [what, body] {
+        const LONG error = write(body);
+        if (error == ERROR_BUSY) {
+            return false;
+        }
+        if (error != ERROR_SUCCESS) {
+            if (!what.empty()) {
+                std::fprintf(stderr, "quintarole: not saved: %s.\n", what.c_str());
+            }
+        }
+        return true;
+    });
+    return ERROR_SUCCESS;
 }
 
 } // namespace store
