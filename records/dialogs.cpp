@@ -208,13 +208,12 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 void fillScoreboard(HWND dialog, ScoreRecordBuffer& record, HWND const lists[4]) {
-    // Whether the buffer holds counts read from the store, as it keeps its last read.
-    static bool everRead = false;
     scoreDatabase(OpenScores, ScoreDatabaseName, &record, 0);
-    everRead = scoreDatabase(ReadScores, ownerName, &record, 0) || everRead;
+    scoreDatabase(ReadScores, ownerName, &record, 0);
     scoreDatabase(CloseScores, ownerName, &record, 0);
     // A store that another program keeps busy is said in the caption, so that the counts are not
-    // taken for the stored ones.
+    // taken for the stored ones. A buffer that was ever read holds the owner's name behind them.
+    const bool everRead = record.props[ScoreCounters].propid == OwnerNamePropId;
     SetWindowTextW(dialog, !platform::storeIsBusy() ? u""
                            : everRead               ? u"Store busy: counts as last read"
                                                     : u"Store busy: counts not read");

@@ -40,6 +40,17 @@ std::mutex keptMutex;
 std::map<std::tuple<std::int64_t, std::u16string, std::u16string>, KeptValue> keptValues;
 // Keys made while the store was busy, by hive and folded path: each is kept once.
 std::set<std::pair<std::int64_t, std::u16string>> keptKeys;
+unsigned keptGeneration = 0;
+
+// With keptMutex held: forgets the copies of writes that the store has forgotten.
+void dropForgottenKept() {
+    const unsigned generation = platform::storeGeneration();
+    if (generation != keptGeneration) {
+        keptValues.clear();
+        keptKeys.clear();
+        keptGeneration = generation;
+    }
+}
 
 bool resolve(HKEY key, OpenKey& out) {
     if (key == HKEY_CURRENT_USER) {
@@ -150,6 +161,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, SEC
     bool waiting = false;
     {
         std::lock_guard lock(keptMutex);
+        dropForgottenKept();
         waiting = keptKeys.count(where) != 0;
     }
     if (!exists && !waiting) {
@@ -174,6 +186,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, SEC
                     *created = platform::store::changes(db) > 0;
                 }
                 std::lock_guard lock(keptMutex);
+                dropForgottenKept();
                 keptKeys.erase(where);
                 return ERROR_SUCCESS;
             },
@@ -183,6 +196,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, SEC
         }
         if (kept) {
             std::lock_guard lock(keptMutex);
+            dropForgottenKept();
             keptKeys.insert(where);
         }
     }
@@ -243,6 +257,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     if (error == platform::ERROR_BUSY) {
         // What this program wrote while the store is busy is read back as written.
         std::lock_guard lock(keptMutex);
+        dropForgottenKept();
         const auto kept = keptValues.find({open.hive, foldText(open.path), foldText(valueNameOf(valueName))});
         if (kept == keptValues.end()) {
             return error;
@@ -310,6 +325,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
             }
             // Stored: reads go to the store again, unless a later value still waits.
             std::lock_guard lock(keptMutex);
+            dropForgottenKept();
             if (const auto waiting = keptValues.find(where); waiting != keptValues.end() &&
                                                              waiting->second.type == type &&
                                                              waiting->second.bytes == bytes) {
@@ -320,6 +336,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
         &kept);
     if (kept) {
         std::lock_guard lock(keptMutex);
+        dropForgottenKept();
         keptValues[where] = {type, std::move(bytes)};
     }
     return error;

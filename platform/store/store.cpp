@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +107,10 @@ struct StoreState {
     bool said[TroubleKinds] = {};
     bool busy = false;      // another program keeps the store busy; accesses do not wait
     bool finishing = false; // the program's end: what is kept gets its last, bounded wait
+    std::chrono::steady_clock::time_point finishBy{};
     std::deque<Kept> kept;
     bool flushing = false;
+    std::atomic<unsigned> generation{0}; // counts the resets, which forget what was kept; read unlocked
 };
 
 StoreState& state() {
@@ -124,7 +128,12 @@ void say(Trouble kind, const std::string& text) {
 }
 
 int busyTimeout(const StoreState& s) {
-    return s.finishing ? FinishTimeoutMs : s.busy ? 0 : BusyTimeoutMs;
+    if (s.finishing) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            s.finishBy - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+    return s.busy ? 0 : BusyTimeoutMs;
 }
 
 // The store has been busy for the whole of one wait: said once, and from now on nothing waits for
@@ -200,6 +209,9 @@ void resetLocked(StoreState& s) {
     closeConnection(s);
     s.unusable = ERROR_SUCCESS;
     s.busy = false;
+    // What was kept belongs to the store let go of; a reset is a new run.
+    s.kept.clear();
+    ++s.generation;
     std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
@@ -671,6 +683,10 @@ std::string storeFilePath() {
     return directory.empty() ? directory : directory + "/" + StoreFileName;
 }
 
+unsigned storeGeneration() {
+    return state().generation.load();
+}
+
 bool storeIsBusy() {
     StoreState& s = state();
     std::lock_guard lock(s.mutex);
@@ -691,6 +707,7 @@ void finishStore() {
             return;
         }
         s.finishing = true;
+        s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
         if (s.db != nullptr) {
             sqlite3_busy_timeout(s.db, busyTimeout(s));
         }
@@ -843,6 +860,9 @@ namespace {
 
 LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
     letGoOfAReplacedStore(s);
+    if (s.finishing && s.db != nullptr) {
+        sqlite3_busy_timeout(s.db, busyTimeout(s)); // what is left of the end's one wait
+    }
     if (LONG error = openLocked(); error != ERROR_SUCCESS) {
         return error;
     }

@@ -35,6 +35,9 @@ void keepUntilFree(const std::string& what, std::function<bool()> operation);
 // At the end of the program: what was kept is saved, with a bounded wait for a busy store; one
 // line names whatever could still not be saved.
 void finishStore();
+// Changes whenever the store is let go of (closeStore, setStoreDirectory), and what was kept with
+// it: a layer that keeps copies of kept writes drops them then.
+unsigned storeGeneration();
 // Closes the store's connection; the next call opens it again and says its troubles again, as a
 // new run would.
 void closeStore();

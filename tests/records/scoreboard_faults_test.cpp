@@ -4,6 +4,8 @@
 #include "game/game_record.h"
 #include "resources/ids.h"
 
+#include <optional>
+
 namespace {
 
 // What the program sees of a store it cannot use: every default, and no harm done.
@@ -73,6 +75,39 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
     std::vector<USHORT> expected(15, 0);
     expected[6] = 1;
     EXPECT_EQ(expected, storedCounters());
+}
+
+// A game that ends while another program keeps the store busy is counted when the store is free
+// again, or, when it never is, named at the end of the program.
+TEST(ScoreboardStoreFaults, AResultWhileTheStoreIsBusyIsCountedWhenItIsFree) {
+    for (const bool freeBeforeTheEnd : {true, false}) {
+        TemporaryStore store;
+        setOwner(u"Ann");
+        storeCounters(oneToFifteen());
+        TemporaryStore::restart();
+        game.scoreSlot = 6; // Pro
+        game.winner = 1;
+        game.drawAgreed = 0;
+        std::optional<BusyHolder> holder(std::in_place, store.file());
+        testing::internal::CaptureStderr();
+        recordTournamentResult();
+        EXPECT_TRUE(platform::storeIsBusy());
+        if (freeBeforeTheEnd) {
+            holder.reset();
+            DWORD value = 0;
+            accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+        }
+        platform::finishStore();
+        const std::string said = testing::internal::GetCapturedStderr();
+        holder.reset();
+        std::vector<USHORT> expected = oneToFifteen();
+        if (freeBeforeTheEnd) {
+            expected[6] = 8;
+        }
+        EXPECT_EQ(expected, storedCounters());
+        EXPECT_EQ(freeBeforeTheEnd ? 0 : 1, countOf(said, "not saved: a tournament result (Pro AI, a win)"))
+            << said;
+    }
 }
 
 } // namespace

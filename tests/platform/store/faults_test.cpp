@@ -19,29 +19,6 @@ void storeOneSetting(DWORD value) {
     platform::closeStore();
 }
 
-LONG readSetting(DWORD& value) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        DWORD size = 4;
-        result = RegQueryValueExW(key, u"Opponent", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-    }
-    return result;
-}
-
-LONG writeSetting(DWORD value) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExW(key, u"Opponent", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
-        RegCloseKey(key);
-    }
-    return result;
-}
-
 // The first row a statement gives on a connection of its own, as a tool beside the game would.
 std::string sqlOnce(const std::string& file, const char* sql) {
     sqlite3* db = nullptr;
