@@ -6,6 +6,8 @@
 #include "platform/system/thread.h"
 #include "platform/wm/window.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -204,11 +206,32 @@ bool scoreDatabase(ScoreDbMode mode, LPCWSTR name, ScoreRecordBuffer* record, st
     return false;
 }
 
-void ensureScoreRecord() {
+namespace {
+
+void makeSureOfOwnerRecord() {
     ScoreRecordBuffer record = {};
     scoreDatabase(OpenScores, ScoreDatabaseName, nullptr, 0);
     scoreDatabase(WriteScores, ownerName, &record, CreateOnly);
     scoreDatabase(CloseScores, ownerName, nullptr, 0);
+}
+
+} // namespace
+
+void ensureScoreRecord() {
+    makeSureOfOwnerRecord();
+    if (platform::storeIsBusy()) {
+        // Another program kept the store busy at start-up, so that the owner's name may be the
+        // stand-in: once the store is free the name is read and the record made sure of, before
+        // anything kept after this is counted for the owner.
+        platform::keepUntilFree("", [] {
+            WCHAR name[OwnerNameLength] = {};
+            if (readOwnerName(name)) {
+                std::copy(std::begin(name), std::end(name), ownerName);
+            }
+            makeSureOfOwnerRecord();
+            return !platform::storeIsBusy();
+        });
+    }
 }
 
 namespace {

@@ -29,9 +29,11 @@ namespace {
 constexpr int SchemaVersion = 1;
 constexpr const char* StoreFileName = "store.db";
 // The one wait of a busy period: long enough for a second copy's write to finish, short enough
-// not to freeze the game. After it the store counts as busy, and accesses do not wait.
-constexpr int BusyTimeoutMs = 500;
-// At the end of the program, what was kept waits this long for a busy store.
+// that the game never stalls on it. After it the store counts as busy, accesses do not wait, and
+// a write that finds it busy is kept until it is free, so nothing is lost by giving up early.
+constexpr int BusyTimeoutMs = 50;
+// At the end of the program, what was kept waits at most this long for a busy store to let it
+// make progress.
 constexpr int FinishTimeoutMs = 2000;
 
 constexpr const char* Schema = R"sql(
@@ -185,6 +187,10 @@ void doKept() {
             return;
         }
         s.kept.pop_front();
+        if (s.finishing) {
+            // A store that lets writes through gets the whole wait again for the next one.
+            s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
+        }
     }
 }
 

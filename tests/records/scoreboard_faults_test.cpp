@@ -110,4 +110,33 @@ TEST(ScoreboardStoreFaults, AResultWhileTheStoreIsBusyIsCountedWhenItIsFree) {
     }
 }
 
+// Busy already at start-up: the owner's name could not be read, so the stand-in is used until the
+// store is free; then the real name is read and the game kept meanwhile is counted for the owner.
+TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
+    TemporaryStore store;
+    storeOwnerInformation(ownerField(u"Ann", u'\0'));
+    setOwner(u"Ann");
+    storeCounters(oneToFifteen());
+    TemporaryStore::restart();
+    std::optional<BusyHolder> holder(std::in_place, store.file());
+    setOwner(u"");
+    if (!readOwnerName(ownerName)) {
+        setOwner(u"Dr. Quintarole");
+    }
+    ensureScoreRecord();
+    EXPECT_EQ(std::u16string(u"Dr. Quintarole"), std::u16string(ownerName));
+    game.scoreSlot = 3; // Amateur
+    game.winner = 0;
+    game.drawAgreed = 1;
+    recordTournamentResult();
+    holder.reset();
+    DWORD value = 0;
+    accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+    EXPECT_EQ(std::u16string(u"Ann"), std::u16string(ownerName));
+    std::vector<USHORT> expected = oneToFifteen();
+    expected[5] += 1;
+    EXPECT_EQ(expected, storedCounters());
+    EXPECT_EQ(1, scoreRecordCount());
+}
+
 } // namespace
