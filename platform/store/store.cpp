@@ -172,6 +172,7 @@ void doKept() {
     StoreState& s = state();
     for (;;) {
         std::function<bool()> operation;
+        unsigned generation = 0;
         {
             std::lock_guard lock(s.mutex);
             if (s.flushing || s.kept.empty()) {
@@ -179,11 +180,13 @@ void doKept() {
             }
             s.flushing = true;
             operation = s.kept.front().operation;
+            generation = s.generation.load();
         }
         const bool done = operation();
         std::lock_guard lock(s.mutex);
         s.flushing = false;
-        if (!done) {
+        // A reset in the meantime has forgotten what was kept.
+        if (!done || generation != s.generation.load() || s.kept.empty()) {
             return;
         }
         s.kept.pop_front();
