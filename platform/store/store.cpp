@@ -525,7 +525,7 @@ LONG placeStore(const StoreState& s, std::string& path) {
 // the first read, and leaving WAL mode folds a log's valid frames into the file and removes the
 // log, so that every write from now on goes to the store file alone. folded gets the number of
 // the log's frames that belonged to the store (a log of junk, or of another file, has none).
-int recoverLeftovers(sqlite3* db, bool strayWal, long& folded) {
+int recoverLeftovers(sqlite3* db, bool strayWal, int& folded) {
     int rc = SQLITE_OK;
     folded = 0;
     if (strayWal) {
@@ -535,7 +535,7 @@ int recoverLeftovers(sqlite3* db, bool strayWal, long& folded) {
         if (rc == SQLITE_OK &&
             sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint", -1, &checkpoint, nullptr) == SQLITE_OK &&
             sqlite3_step(checkpoint) == SQLITE_ROW) {
-            folded = std::max<long>(0, sqlite3_column_int64(checkpoint, 2));
+            folded = std::max(0, sqlite3_column_int(checkpoint, 2));
         }
         sqlite3_finalize(checkpoint);
         if (rc != SQLITE_OK) {
@@ -617,7 +617,7 @@ LONG openLocked() {
     journalRolledBack = false;
     int rc = SQLITE_OK;
     sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE, rc);
-    long folded = 0;
+    int folded = 0;
     if (db != nullptr) {
         rc = recoverLeftovers(db, strayWal, folded);
     }
