@@ -21,6 +21,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -96,6 +97,7 @@ enum Trouble { Unusable, CannotSave, Recovered, TroubleKinds };
 struct Kept {
     std::string what;
     std::function<bool()> operation; // false: the store is still busy
+    store::Body body;                // a write of the store's own, which goes in one with its neighbours
 };
 
 struct StoreState {
@@ -138,6 +140,22 @@ int busyTimeout(const StoreState& s) {
     return s.busy ? 0 : BusyTimeoutMs;
 }
 
+// SQLite's wait for a lock another program holds, called with the state locked: short steps, so
+// that a store shared with a second copy that writes often is still taken between its writes, for
+// as long as busyTimeout allows at the start of the wait.
+int waitForTheLock(void*, int count) {
+    thread_local std::chrono::steady_clock::time_point until;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        until = now + std::chrono::milliseconds(busyTimeout(state()));
+    }
+    if (now >= until) {
+        return 0;
+    }
+    sqlite3_sleep(1);
+    return 1;
+}
+
 // The store has been busy for the whole of one wait: said once, and from now on nothing waits for
 // it until an access finds it free again.
 LONG enterBusy(StoreState& s, const std::string& path) {
@@ -147,9 +165,6 @@ LONG enterBusy(StoreState& s, const std::string& path) {
                      "quintarole: the game store %s is kept busy by another program; the game plays on "
                      "without waiting for it, and what it saves meanwhile is kept until the store is free.\n",
                      path.c_str());
-    }
-    if (s.db != nullptr) {
-        sqlite3_busy_timeout(s.db, busyTimeout(s));
     }
     return ERROR_BUSY;
 }
@@ -161,17 +176,16 @@ void leaveBusy(StoreState& s) {
     s.busy = false;
     std::fprintf(stderr, "quintarole: the game store %s is free again%s\n", s.path.c_str(),
                  s.kept.empty() ? "." : "; what was kept is saved now.");
-    if (s.db != nullptr) {
-        sqlite3_busy_timeout(s.db, busyTimeout(s));
-    }
 }
 
 // Does what was kept, in the order kept, until the store is busy again. Outside the state's lock,
-// as each operation makes its own accesses.
+// as each operation makes its own accesses. Kept writes that follow each other go in one
+// transaction, so that a store shared with a busy second copy is taken once for all of them.
 void doKept() {
     StoreState& s = state();
     for (;;) {
         std::function<bool()> operation;
+        std::vector<store::Body> bodies;
         unsigned generation = 0;
         {
             std::lock_guard lock(s.mutex);
@@ -180,16 +194,43 @@ void doKept() {
             }
             s.flushing = true;
             operation = s.kept.front().operation;
+            for (const Kept& k : s.kept) {
+                if (!k.body) {
+                    break;
+                }
+                bodies.push_back(k.body);
+            }
             generation = s.generation.load();
         }
-        const bool done = operation();
+        std::size_t done = 0;
+        if (bodies.size() > 1) {
+            const LONG error = store::write([&bodies](sqlite3* db) {
+                for (const store::Body& body : bodies) {
+                    if (LONG failed = body(db); failed != ERROR_SUCCESS) {
+                        return failed;
+                    }
+                }
+                return ERROR_SUCCESS;
+            });
+            // Any other failure: each on its own, so that only what fails is lost.
+            done = error == ERROR_SUCCESS ? bodies.size() : 0;
+            if (error == ERROR_BUSY) {
+                std::lock_guard lock(s.mutex);
+                s.flushing = false;
+                return;
+            }
+        }
+        if (done == 0) {
+            done = operation() ? 1 : 0;
+        }
         std::lock_guard lock(s.mutex);
         s.flushing = false;
         // A reset in the meantime has forgotten what was kept.
-        if (!done || generation != s.generation.load() || s.kept.empty()) {
+        if (done == 0 || generation != s.generation.load()) {
             return;
         }
-        s.kept.pop_front();
+        s.kept.erase(s.kept.begin(),
+                     s.kept.begin() + static_cast<std::ptrdiff_t>(std::min(done, s.kept.size())));
         if (s.finishing) {
             // A store that lets writes through gets the whole wait again for the next one.
             s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
@@ -355,7 +396,7 @@ sqlite3* openConnection(const std::string& path, int flags, int& rc) {
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeout(state()));
+        sqlite3_busy_handler(db, waitForTheLock, nullptr);
         rc = exec(db, "PRAGMA synchronous = FULL");
     }
     if (rc != SQLITE_OK) {
@@ -705,7 +746,7 @@ bool storeIsBusy() {
 void keepUntilFree(const std::string& what, std::function<bool()> operation) {
     StoreState& s = state();
     std::lock_guard lock(s.mutex);
-    s.kept.push_back({what, std::move(operation)});
+    s.kept.push_back({what, std::move(operation), nullptr});
 }
 
 void finishStore() {
@@ -717,9 +758,6 @@ void finishStore() {
         }
         s.finishing = true;
         s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
-        if (s.db != nullptr) {
-            sqlite3_busy_timeout(s.db, busyTimeout(s));
-        }
     }
     doKept();
     std::lock_guard lock(s.mutex);
@@ -869,9 +907,6 @@ namespace {
 
 LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
     letGoOfAReplacedStore(s);
-    if (s.finishing && s.db != nullptr) {
-        sqlite3_busy_timeout(s.db, busyTimeout(s)); // what is left of the end's one wait
-    }
     if (LONG error = openLocked(); error != ERROR_SUCCESS) {
         return error;
     }
@@ -937,18 +972,20 @@ LONG writeOrKeep(const std::string& what, const Body& body, bool* kept) {
     if (result != ERROR_BUSY) {
         return result;
     }
-    keepUntilFree(what, [what, body] {
-        const LONG error = write(body);
-        if (error == ERROR_BUSY) {
-            return false;
-        }
-        if (error != ERROR_SUCCESS) {
-            if (!what.empty()) {
-                std::fprintf(stderr, "quintarole: not saved: %s.\n", what.c_str());
-            }
-        }
-        return true;
-    });
+    Kept entry{what,
+               [what, body] {
+                   const LONG error = write(body);
+                   if (error == ERROR_BUSY) {
+                       return false;
+                   }
+                   if (error != ERROR_SUCCESS && !what.empty()) {
+                       std::fprintf(stderr, "quintarole: not saved: %s.\n", what.c_str());
+                   }
+                   return true;
+               },
+               body};
+    std::lock_guard lock(s.mutex);
+    s.kept.push_back(std::move(entry));
     return ERROR_SUCCESS;
 }
 
