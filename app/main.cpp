@@ -114,9 +114,11 @@ Flags parseFlags(int argc, char** argv) {
 
 // Ends the process at once, without the destructors of the program-wide records. The worker has
 // ended before: the main window's end brings it down, and so does this, on every other way out.
-// Everything the program keeps is already in the store.
+// Everything the program keeps is in the store by then.
 [[noreturn]] void endProcess(int status) {
     stopComputerThread();
+    // What a busy store could not take yet.
+    platform::finishStore();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -57,16 +57,30 @@ extern "C" void onEndSignal(int signal) {
     }
 }
 
-void handleEndSignals() {
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Before anything else of a headless run, the program's own static records included: a signal at
+// any moment of its start then ends it as cleanly as one in the middle. glibc hands a constructor
+// the program's arguments. A signal that was held back when the program started (blocked by its
+// starter) is taken too, rather than kept from it for the whole run.
+[[gnu::constructor(101)]] void handleEndSignals(int argc, char** argv, char**) {
+    if (std::none_of(argv, argv + argc,
+                     [](const char* arg) { return std::strcmp(arg, "--headless") == 0; })) {
+        return;
+    }
     windowThread = pthread_self();
     nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no restart: a blocked read of the script returns
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal : EndSignals) {
         sigaction(signal, &action, nullptr);
+        sigaddset(&ends, signal);
     }
+    sigprocmask(SIG_UNBLOCK, &ends, nullptr);
 }
 
 // Runtime folders of scripted runs whose process is gone (killed by SIGKILL, or the machine
@@ -400,7 +414,6 @@ int runScripted(int orientation) {
     // A scripted run is a device of its own: it must not hand its script over to a copy that a
     // player runs on the desktop, nor take calls from one, so it finds other copies in a runtime
     // folder of its own.
-    handleEndSignals();
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     removeStaleRuntimeFolders(temporary);

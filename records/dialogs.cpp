@@ -4,6 +4,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/shell/shell.h"
+#include "platform/store/store.h"
 #include "platform/system/crt.h"
 #include "records/settings.h"
 #include "resources/ids.h"
@@ -206,10 +207,16 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-void fillScoreboard(HWND, ScoreRecordBuffer& record, HWND const lists[4]) {
+void fillScoreboard(HWND dialog, ScoreRecordBuffer& record, HWND const lists[4]) {
     scoreDatabase(OpenScores, ScoreDatabaseName, &record, 0);
     scoreDatabase(ReadScores, ownerName, &record, 0);
     scoreDatabase(CloseScores, ownerName, &record, 0);
+    // A store that another program keeps busy is said in the caption, so that the counts are not
+    // taken for the stored ones. A buffer that was ever read holds the owner's name behind them.
+    const bool everRead = record.props[ScoreCounters].propid == OwnerNamePropId;
+    SetWindowTextW(dialog, !platform::storeIsBusy() ? u""
+                           : everRead               ? u"Store busy: counts as last read"
+                                                    : u"Store busy: counts not read");
     for (int i = 0; i < 4; ++i) {
         SendMessageW(lists[i], LB_RESETCONTENT, 0, 0);
     }

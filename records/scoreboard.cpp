@@ -2,9 +2,13 @@
 
 #include "game/game_record.h"
 #include "platform/store/registry.h"
+#include "platform/store/store.h"
 #include "platform/system/thread.h"
 #include "platform/wm/window.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 WCHAR ownerName[OwnerNameLength] = {};
@@ -202,19 +206,42 @@ bool scoreDatabase(ScoreDbMode mode, LPCWSTR name, ScoreRecordBuffer* record, st
     return false;
 }
 
-void ensureScoreRecord() {
+namespace {
+
+void makeSureOfOwnerRecord() {
     ScoreRecordBuffer record = {};
     scoreDatabase(OpenScores, ScoreDatabaseName, nullptr, 0);
     scoreDatabase(WriteScores, ownerName, &record, CreateOnly);
     scoreDatabase(CloseScores, ownerName, nullptr, 0);
 }
 
-void recordTournamentResult() {
+} // namespace
+
+void ensureScoreRecord() {
+    makeSureOfOwnerRecord();
+    if (platform::storeIsBusy()) {
+        // Another program kept the store busy at start-up, so that the owner's name may be the
+        // stand-in: once the store is free the name is read and the record made sure of, before
+        // anything kept after this is counted for the owner.
+        platform::keepUntilFree("", [] {
+            WCHAR name[OwnerNameLength] = {};
+            if (readOwnerName(name)) {
+                std::copy(std::begin(name), std::end(name), ownerName);
+            }
+            makeSureOfOwnerRecord();
+            return !platform::storeIsBusy();
+        });
+    }
+}
+
+namespace {
+
+// Adds one game to the owner's counter at position; false when the store was busy, so that
+// nothing could be counted.
+bool countResult(std::int32_t position) {
     ScoreRecordBuffer record = {};
     scoreDatabase(OpenScores, ScoreDatabaseName, nullptr, 0);
     if (scoreDatabase(ReadScores, ownerName, &record, 0)) {
-        const std::int32_t slot = game.scoreSlot;
-        const std::int32_t position = game.drawAgreed ? slot + 2 : game.winner == 1 ? slot : slot + 1;
         if (position >= 0 && position < ScoreCounters) {
             USHORT& counter = record.props[position].val.uiVal;
             if (counter < 0xFFFF) {
@@ -227,4 +254,23 @@ void recordTournamentResult() {
         scoreDatabase(WriteScores, ownerName, &record, CreateOnly);
     }
     scoreDatabase(CloseScores, ownerName, nullptr, 0);
+    return !platform::storeIsBusy();
+}
+
+} // namespace
+
+void recordTournamentResult() {
+    const std::int32_t slot = game.scoreSlot;
+    const std::int32_t position = game.drawAgreed ? slot + 2 : game.winner == 1 ? slot : slot + 1;
+    if (!countResult(position)) {
+        // Counted as soon as the store is free again.
+        static const char* const opponents[5] = {"Novice AI", "Amateur AI", "Pro AI", "Diehard AI",
+                                                 "Human dude"};
+        static const char* const outcomes[3] = {"a win", "a loss", "a draw"};
+        const std::string what = position >= 0 && position < ScoreCounters
+                                     ? std::string("a tournament result (") + opponents[position / 3] + ", " +
+                                           outcomes[position % 3] + ")"
+                                     : std::string("a tournament result");
+        platform::keepUntilFree(what, [position] { return countResult(position); });
+    }
 }

@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,13 +27,15 @@ struct OpenDatabase {
     CEOID current = 0;
 };
 
+// Each open handle, owned here and by whichever call is using it: a handle closed by another
+// thread in the middle of a call lives until that call is done.
 std::mutex handlesMutex;
-std::unordered_set<OpenDatabase*> handles;
+std::unordered_map<HANDLE, std::shared_ptr<OpenDatabase>> handles;
 
-OpenDatabase* lookup(HANDLE handle) {
+std::shared_ptr<OpenDatabase> lookup(HANDLE handle) {
     std::lock_guard lock(handlesMutex);
-    auto* open = static_cast<OpenDatabase*>(handle);
-    return handles.count(open) != 0 ? open : nullptr;
+    const auto found = handles.find(handle);
+    return found != handles.end() ? found->second : nullptr;
 }
 
 template <typename T> T fail(DWORD error, T result) {
@@ -439,15 +442,16 @@ HANDLE CeOpenDatabase(PCEOID oid, LPWSTR name, CEPROPID sortPropid, DWORD flags,
         return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
     *oid = open.oid;
-    auto* handle = new OpenDatabase(open);
+    auto owned = std::make_shared<OpenDatabase>(open);
+    HANDLE handle = owned.get();
     platform::registerHandleCloser(&platform::closeDatabaseHandle);
     std::lock_guard lock(handlesMutex);
-    handles.insert(handle);
+    handles.emplace(handle, std::move(owned));
     return handle;
 }
 
 CEOID CeSeekDatabase(HANDLE database, DWORD seekType, DWORD_PTR value, LPDWORD index) {
-    OpenDatabase* open = lookup(database);
+    const std::shared_ptr<OpenDatabase> open = lookup(database);
     if (open == nullptr) {
         return fail<CEOID>(ERROR_INVALID_HANDLE, 0);
     }
@@ -492,7 +496,7 @@ CEOID CeSeekDatabase(HANDLE database, DWORD seekType, DWORD_PTR value, LPDWORD i
 
 CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, LPWORD count, CEPROPID* propids, LPBYTE* buffer,
                           LPDWORD size, HANDLE) {
-    OpenDatabase* open = lookup(database);
+    const std::shared_ptr<OpenDatabase> open = lookup(database);
     if (open == nullptr) {
         return fail<CEOID>(ERROR_INVALID_HANDLE, 0);
     }
@@ -549,7 +553,7 @@ CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, LPWORD count, CEPROPID* 
 }
 
 CEOID CeWriteRecordProps(HANDLE database, CEOID oid, WORD count, CEPROPVAL* props) {
-    OpenDatabase* open = lookup(database);
+    const std::shared_ptr<OpenDatabase> open = lookup(database);
     if (open == nullptr) {
         return fail<CEOID>(ERROR_INVALID_HANDLE, 0);
     }
@@ -620,15 +624,8 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID oid, WORD count, CEPROPVAL* prop
 namespace platform {
 
 bool closeDatabaseHandle(HANDLE handle) {
-    auto* open = static_cast<OpenDatabase*>(handle);
-    {
-        std::lock_guard lock(handlesMutex);
-        if (handles.erase(open) == 0) {
-            return false;
-        }
-    }
-    delete open;
-    return true;
+    std::lock_guard lock(handlesMutex);
+    return handles.erase(handle) != 0;
 }
 
 } // namespace platform

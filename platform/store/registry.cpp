@@ -6,8 +6,12 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +29,28 @@ struct OpenKey {
 
 std::mutex handlesMutex;
 std::unordered_set<OpenKey*> handles;
+
+// Values written while the store was busy, kept until they are in it: what this program reads
+// back meanwhile. By hive, folded path and folded name.
+struct KeptValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> bytes;
+};
+std::mutex keptMutex;
+std::map<std::tuple<std::int64_t, std::u16string, std::u16string>, KeptValue> keptValues;
+// Keys made while the store was busy, by hive and folded path: each is kept once.
+std::set<std::pair<std::int64_t, std::u16string>> keptKeys;
+unsigned keptGeneration = 0;
+
+// With keptMutex held: forgets the copies of writes that the store has forgotten.
+void dropForgottenKept() {
+    const unsigned generation = platform::storeGeneration();
+    if (generation != keptGeneration) {
+        keptValues.clear();
+        keptKeys.clear();
+        keptGeneration = generation;
+    }
+}
 
 bool resolve(HKEY key, OpenKey& out) {
     if (key == HKEY_CURRENT_USER) {
@@ -82,6 +108,18 @@ std::u16string valueNameOf(LPCWSTR name) {
     return name != nullptr ? std::u16string(name) : std::u16string();
 }
 
+// A value as the player is told of it when it could not be saved.
+std::string describeValue(const std::u16string& path, const std::u16string& name, DWORD type,
+                          const std::vector<BYTE>& bytes) {
+    std::string text = "the setting " + platform::toUtf8(joined(path, name).c_str());
+    if (type == REG_DWORD && bytes.size() == 4) {
+        DWORD value = 0;
+        std::memcpy(&value, bytes.data(), 4);
+        text += " = " + std::to_string(value);
+    }
+    return text;
+}
+
 LONG keyExists(const OpenKey& key, bool& exists) {
     exists = key.path.empty();
     if (exists) {
@@ -113,35 +151,58 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, SEC
         target.path = joined(target.path, name);
     }
     bool exists = false;
-    if (LONG error = keyExists(target, exists); error != ERROR_SUCCESS) {
-        return error;
+    const LONG found = keyExists(target, exists);
+    if (found != ERROR_SUCCESS && found != platform::ERROR_BUSY) {
+        return found;
     }
-    bool created = false;
-    if (!exists) {
+    // Whether the write made the key; the write may be kept and done after this call.
+    auto created = std::make_shared<bool>(false);
+    const auto where = std::make_pair(target.hive, foldText(target.path));
+    bool waiting = false;
+    {
+        std::lock_guard lock(keptMutex);
+        dropForgottenKept();
+        waiting = keptKeys.count(where) != 0;
+    }
+    if (!exists && !waiting) {
         // Only a key that is missing costs a write, so that a store that cannot be written still
-        // opens every key it holds.
-        const LONG error = platform::store::write([&](sqlite3* db) {
-            std::u16string path = parent.path;
-            for (const std::u16string& name : names) {
-                path = joined(path, name);
-                Statement insert(db,
-                                 "INSERT OR IGNORE INTO registry_key (hive, path, name) VALUES (?, ?, ?)");
-                const int rc =
-                    insert.bind(1, target.hive).bindBlob(2, foldText(path)).bindText(3, path).run();
-                if (rc != SQLITE_DONE) {
-                    return errorFor(rc);
+        // opens every key it holds. A busy store gets the key when it is free again; a key alone
+        // is not worth a word to the player when it cannot be saved.
+        const std::int64_t hive = target.hive;
+        const std::u16string base = parent.path;
+        bool kept = false;
+        const LONG error = platform::store::writeOrKeep(
+            "",
+            [hive, base, names, created, where](sqlite3* db) {
+                std::u16string path = base;
+                for (const std::u16string& name : names) {
+                    path = joined(path, name);
+                    Statement insert(
+                        db, "INSERT OR IGNORE INTO registry_key (hive, path, name) VALUES (?, ?, ?)");
+                    const int rc = insert.bind(1, hive).bindBlob(2, foldText(path)).bindText(3, path).run();
+                    if (rc != SQLITE_DONE) {
+                        return errorFor(rc);
+                    }
+                    *created = platform::store::changes(db) > 0;
                 }
-                created = platform::store::changes(db) > 0;
-            }
-            return ERROR_SUCCESS;
-        });
+                std::lock_guard lock(keptMutex);
+                dropForgottenKept();
+                keptKeys.erase(where);
+                return ERROR_SUCCESS;
+            },
+            &kept);
         if (error != ERROR_SUCCESS) {
             return error;
+        }
+        if (kept) {
+            std::lock_guard lock(keptMutex);
+            dropForgottenKept();
+            keptKeys.insert(where);
         }
     }
     *result = newHandle(target);
     if (disposition != nullptr) {
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *disposition = *created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
     return ERROR_SUCCESS;
 }
@@ -193,7 +254,18 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
         }
         return rc == SQLITE_ROW || rc == SQLITE_DONE ? ERROR_SUCCESS : errorFor(rc);
     });
-    if (error != ERROR_SUCCESS) {
+    if (error == platform::ERROR_BUSY) {
+        // What this program wrote while the store is busy is read back as written.
+        std::lock_guard lock(keptMutex);
+        dropForgottenKept();
+        const auto kept = keptValues.find({open.hive, foldText(open.path), foldText(valueNameOf(valueName))});
+        if (kept == keptValues.end()) {
+            return error;
+        }
+        found = true;
+        storedType = kept->second.type;
+        bytes = kept->second.bytes;
+    } else if (error != ERROR_SUCCESS) {
         return error;
     }
     if (!found) {
@@ -229,19 +301,45 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
         return ERROR_INVALID_PARAMETER;
     }
     const std::u16string name = valueNameOf(valueName);
-    return platform::store::write([&](sqlite3* db) {
-        Statement upsert(
-            db, "INSERT INTO registry_value (hive, path, fold, name, type, data) VALUES (?, ?, ?, ?, ?, ?) "
+    const std::int64_t hive = open.hive;
+    const std::u16string path = open.path;
+    std::vector<BYTE> bytes(data, data + size);
+    const auto where = std::make_tuple(hive, foldText(path), foldText(name));
+    bool kept = false;
+    const LONG error = platform::store::writeOrKeep(
+        describeValue(path, name, type, bytes),
+        [hive, path, name, type, bytes, where](sqlite3* db) {
+            Statement upsert(
+                db,
+                "INSERT INTO registry_value (hive, path, fold, name, type, data) VALUES (?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (hive, path, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        const int rc = upsert.bind(1, open.hive)
-                           .bindBlob(2, foldText(open.path))
-                           .bindBlob(3, foldText(name))
-                           .bindText(4, name)
-                           .bind(5, static_cast<std::int64_t>(type))
-                           .bindBlob(6, data, size)
-                           .run();
-        return rc == SQLITE_DONE ? ERROR_SUCCESS : errorFor(rc);
-    });
+            const int rc = upsert.bind(1, hive)
+                               .bindBlob(2, std::get<1>(where))
+                               .bindBlob(3, std::get<2>(where))
+                               .bindText(4, name)
+                               .bind(5, static_cast<std::int64_t>(type))
+                               .bindBlob(6, bytes.data(), bytes.size())
+                               .run();
+            if (rc != SQLITE_DONE) {
+                return errorFor(rc);
+            }
+            // Stored: reads go to the store again, unless a later value still waits.
+            std::lock_guard lock(keptMutex);
+            dropForgottenKept();
+            if (const auto waiting = keptValues.find(where); waiting != keptValues.end() &&
+                                                             waiting->second.type == type &&
+                                                             waiting->second.bytes == bytes) {
+                keptValues.erase(waiting);
+            }
+            return ERROR_SUCCESS;
+        },
+        &kept);
+    if (kept) {
+        std::lock_guard lock(keptMutex);
+        dropForgottenKept();
+        keptValues[where] = {type, std::move(bytes)};
+    }
+    return error;
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {

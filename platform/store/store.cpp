@@ -1,110 +1,41 @@
 #include "platform/store/store.h"
 
+#include "platform/store/owner.h"
+
 #include "platform/system/crt.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Simple case folding (the C and S mappings of Unicode's case folding), in runs: every code
-// point from `first` to `last` in steps of `stride` folds to itself plus `delta`.
-struct FoldRun {
-    char32_t first;
-    char32_t last;
-    std::int32_t delta;
-    std::uint32_t stride;
-};
-
-constexpr FoldRun foldRuns[] = {
-    {0x0041, 0x005A, 32, 1},     {0x00B5, 0x00B5, 775, 1},    {0x00C0, 0x00DE, 32, 2},
-    {0x00C1, 0x00D6, 32, 1},     {0x00D9, 0x00DE, 32, 1},     {0x0100, 0x012E, 1, 2},
-    {0x0132, 0x0136, 1, 2},      {0x0139, 0x0147, 1, 2},      {0x014A, 0x0176, 1, 2},
-    {0x0178, 0x0178, -121, 1},   {0x0179, 0x017D, 1, 2},      {0x017F, 0x017F, -268, 1},
-    {0x0181, 0x0181, 210, 1},    {0x0182, 0x0184, 1, 2},      {0x0186, 0x0186, 206, 1},
-    {0x0187, 0x0187, 1, 1},      {0x0189, 0x018A, 205, 1},    {0x018B, 0x018B, 1, 1},
-    {0x018E, 0x018E, 79, 1},     {0x018F, 0x018F, 202, 1},    {0x0190, 0x0190, 203, 1},
-    {0x0191, 0x0191, 1, 1},      {0x0193, 0x0193, 205, 1},    {0x0194, 0x0194, 207, 1},
-    {0x0196, 0x0196, 211, 1},    {0x0197, 0x0197, 209, 1},    {0x0198, 0x0198, 1, 1},
-    {0x019C, 0x019C, 211, 1},    {0x019D, 0x019D, 213, 1},    {0x019F, 0x019F, 214, 1},
-    {0x01A0, 0x01A4, 1, 2},      {0x01A6, 0x01A6, 218, 1},    {0x01A7, 0x01A7, 1, 1},
-    {0x01A9, 0x01A9, 218, 1},    {0x01AC, 0x01AC, 1, 1},      {0x01AE, 0x01AE, 218, 1},
-    {0x01AF, 0x01AF, 1, 1},      {0x01B1, 0x01B2, 217, 1},    {0x01B3, 0x01B5, 1, 2},
-    {0x01B7, 0x01B7, 219, 1},    {0x01B8, 0x01B8, 1, 1},      {0x01BC, 0x01BC, 1, 1},
-    {0x01C4, 0x01C4, 2, 1},      {0x01C5, 0x01C5, 1, 1},      {0x01C7, 0x01C7, 2, 1},
-    {0x01C8, 0x01C8, 1, 1},      {0x01CA, 0x01CA, 2, 1},      {0x01CB, 0x01DB, 1, 2},
-    {0x01DE, 0x01EE, 1, 2},      {0x01F1, 0x01F1, 2, 1},      {0x01F2, 0x01F4, 1, 2},
-    {0x01F6, 0x01F6, -97, 1},    {0x01F7, 0x01F7, -56, 1},    {0x01F8, 0x021E, 1, 2},
-    {0x0220, 0x0220, -130, 1},   {0x0222, 0x0232, 1, 2},      {0x023A, 0x023A, 10795, 1},
-    {0x023B, 0x023B, 1, 1},      {0x023D, 0x023D, -163, 1},   {0x023E, 0x023E, 10792, 1},
-    {0x0241, 0x0241, 1, 1},      {0x0243, 0x0243, -195, 1},   {0x0244, 0x0244, 69, 1},
-    {0x0245, 0x0245, 71, 1},     {0x0246, 0x024E, 1, 2},      {0x0345, 0x0345, 116, 1},
-    {0x0370, 0x0372, 1, 2},      {0x0376, 0x0376, 1, 1},      {0x037F, 0x037F, 116, 1},
-    {0x0386, 0x0386, 38, 1},     {0x0388, 0x038A, 37, 1},     {0x038C, 0x038C, 64, 1},
-    {0x038E, 0x038F, 63, 1},     {0x0391, 0x03AB, 32, 2},     {0x0392, 0x03A1, 32, 1},
-    {0x03A4, 0x03AB, 32, 1},     {0x03C2, 0x03C2, 1, 1},      {0x03CF, 0x03CF, 8, 1},
-    {0x03D0, 0x03D0, -30, 1},    {0x03D1, 0x03D1, -25, 1},    {0x03D5, 0x03D5, -15, 1},
-    {0x03D6, 0x03D6, -22, 1},    {0x03D8, 0x03EE, 1, 2},      {0x03F0, 0x03F0, -54, 1},
-    {0x03F1, 0x03F1, -48, 1},    {0x03F4, 0x03F4, -60, 1},    {0x03F5, 0x03F5, -64, 1},
-    {0x03F7, 0x03F7, 1, 1},      {0x03F9, 0x03F9, -7, 1},     {0x03FA, 0x03FA, 1, 1},
-    {0x03FD, 0x03FF, -130, 1},   {0x0400, 0x040F, 80, 1},     {0x0410, 0x042F, 32, 1},
-    {0x0460, 0x0480, 1, 2},      {0x048A, 0x04BE, 1, 2},      {0x04C0, 0x04C0, 15, 1},
-    {0x04C1, 0x04CD, 1, 2},      {0x04D0, 0x052E, 1, 2},      {0x0531, 0x0556, 48, 1},
-    {0x10A0, 0x10C5, 7264, 1},   {0x10C7, 0x10C7, 7264, 1},   {0x10CD, 0x10CD, 7264, 1},
-    {0x13F8, 0x13FD, -8, 1},     {0x1C80, 0x1C80, -6222, 1},  {0x1C81, 0x1C81, -6221, 1},
-    {0x1C82, 0x1C82, -6212, 1},  {0x1C83, 0x1C84, -6210, 1},  {0x1C85, 0x1C85, -6211, 1},
-    {0x1C86, 0x1C86, -6204, 1},  {0x1C87, 0x1C87, -6180, 1},  {0x1C88, 0x1C88, 35267, 1},
-    {0x1C90, 0x1CBA, -3008, 1},  {0x1CBD, 0x1CBF, -3008, 1},  {0x1E00, 0x1E94, 1, 2},
-    {0x1E9B, 0x1E9B, -58, 1},    {0x1E9E, 0x1E9E, -7615, 1},  {0x1EA0, 0x1EFE, 1, 2},
-    {0x1F08, 0x1F0F, -8, 1},     {0x1F18, 0x1F1D, -8, 1},     {0x1F28, 0x1F2F, -8, 1},
-    {0x1F38, 0x1F3F, -8, 1},     {0x1F48, 0x1F4D, -8, 1},     {0x1F59, 0x1F5F, -8, 2},
-    {0x1F68, 0x1F6F, -8, 1},     {0x1F88, 0x1F8F, -8, 1},     {0x1F98, 0x1F9F, -8, 1},
-    {0x1FA8, 0x1FAF, -8, 1},     {0x1FB8, 0x1FB9, -8, 1},     {0x1FBA, 0x1FBB, -74, 1},
-    {0x1FBC, 0x1FBC, -9, 1},     {0x1FBE, 0x1FBE, -7173, 1},  {0x1FC8, 0x1FCB, -86, 1},
-    {0x1FCC, 0x1FCC, -9, 1},     {0x1FD8, 0x1FD9, -8, 1},     {0x1FDA, 0x1FDB, -100, 1},
-    {0x1FE8, 0x1FE9, -8, 1},     {0x1FEA, 0x1FEB, -112, 1},   {0x1FEC, 0x1FEC, -7, 1},
-    {0x1FF8, 0x1FF9, -128, 1},   {0x1FFA, 0x1FFB, -126, 1},   {0x1FFC, 0x1FFC, -9, 1},
-    {0x2126, 0x2126, -7517, 1},  {0x212A, 0x212A, -8383, 1},  {0x212B, 0x212B, -8262, 1},
-    {0x2132, 0x2132, 28, 1},     {0x2160, 0x216F, 16, 1},     {0x2183, 0x2183, 1, 1},
-    {0x24B6, 0x24CF, 26, 1},     {0x2C00, 0x2C2F, 48, 1},     {0x2C60, 0x2C60, 1, 1},
-    {0x2C62, 0x2C62, -10743, 1}, {0x2C63, 0x2C63, -3814, 1},  {0x2C64, 0x2C64, -10727, 1},
-    {0x2C67, 0x2C6B, 1, 2},      {0x2C6D, 0x2C6D, -10780, 1}, {0x2C6E, 0x2C6E, -10749, 1},
-    {0x2C6F, 0x2C6F, -10783, 1}, {0x2C70, 0x2C70, -10782, 1}, {0x2C72, 0x2C72, 1, 1},
-    {0x2C75, 0x2C75, 1, 1},      {0x2C7E, 0x2C7F, -10815, 1}, {0x2C80, 0x2CE2, 1, 2},
-    {0x2CEB, 0x2CED, 1, 2},      {0x2CF2, 0x2CF2, 1, 1},      {0xA640, 0xA66C, 1, 2},
-    {0xA680, 0xA69A, 1, 2},      {0xA722, 0xA72E, 1, 2},      {0xA732, 0xA76E, 1, 2},
-    {0xA779, 0xA77B, 1, 2},      {0xA77D, 0xA77D, -35332, 1}, {0xA77E, 0xA786, 1, 2},
-    {0xA78B, 0xA78B, 1, 1},      {0xA78D, 0xA78D, -42280, 1}, {0xA790, 0xA792, 1, 2},
-    {0xA796, 0xA7A8, 1, 2},      {0xA7AA, 0xA7AA, -42308, 1}, {0xA7AB, 0xA7AB, -42319, 1},
-    {0xA7AC, 0xA7AC, -42315, 1}, {0xA7AD, 0xA7AD, -42305, 1}, {0xA7AE, 0xA7AE, -42308, 1},
-    {0xA7B0, 0xA7B0, -42258, 1}, {0xA7B1, 0xA7B1, -42282, 1}, {0xA7B2, 0xA7B2, -42261, 1},
-    {0xA7B3, 0xA7B3, 928, 1},    {0xA7B4, 0xA7C2, 1, 2},      {0xA7C4, 0xA7C4, -48, 1},
-    {0xA7C5, 0xA7C5, -42307, 1}, {0xA7C6, 0xA7C6, -35384, 1}, {0xA7C7, 0xA7C9, 1, 2},
-    {0xA7D0, 0xA7D0, 1, 1},      {0xA7D6, 0xA7D8, 1, 2},      {0xA7F5, 0xA7F5, 1, 1},
-    {0xAB70, 0xABBF, -38864, 1}, {0xFF21, 0xFF3A, 32, 1},     {0x10400, 0x10427, 40, 1},
-    {0x104B0, 0x104D3, 40, 1},   {0x10570, 0x10594, 39, 2},   {0x10571, 0x1057A, 39, 1},
-    {0x1057D, 0x1058A, 39, 1},   {0x1058D, 0x10592, 39, 1},   {0x10595, 0x10595, 39, 1},
-    {0x10C80, 0x10CB2, 64, 1},   {0x118A0, 0x118BF, 32, 1},   {0x16E40, 0x16E5F, 32, 1},
-    {0x1E900, 0x1E921, 34, 1},
-};
-
 constexpr int SchemaVersion = 1;
 constexpr const char* StoreFileName = "store.db";
-// Long enough for a second copy's write to finish, short enough not to freeze the game.
-constexpr int BusyTimeoutMs = 5000;
+// The one wait of a busy period: long enough for a second copy's write to finish, short enough
+// that the game never stalls on it. After it the store counts as busy, accesses do not wait, and
+// a write that finds it busy is kept until it is free, so nothing is lost by giving up early.
+constexpr int BusyTimeoutMs = 50;
+// At the end of the program, what was kept waits at most this long for a busy store to let it
+// make progress.
+constexpr int FinishTimeoutMs = 2000;
 
 constexpr const char* Schema = R"sql(
 CREATE TABLE registry_key (
@@ -160,14 +91,30 @@ SELECT group_concat(entry, ';') FROM (
 )sql";
 
 // What kind of trouble has been said on stderr this run: each kind once.
-enum Trouble { Unusable, CannotSave, Busy, Recovered, TroubleKinds };
+enum Trouble { Unusable, CannotSave, Recovered, TroubleKinds };
+
+// An operation that could not be done while the store was busy, kept to be done when it is free.
+struct Kept {
+    std::string what;
+    std::function<bool()> operation; // false: the store is still busy
+    store::Body body;                // a write of the store's own, which goes in one with its neighbours
+};
 
 struct StoreState {
     std::mutex mutex;
     std::string directory; // from setStoreDirectory; empty for the default place
     sqlite3* db = nullptr;
+    std::string path; // of the file open
+    dev_t device = 0; // and which file that is
+    ino_t inode = 0;
     LONG unusable = ERROR_SUCCESS; // why the store cannot be used this run
     bool said[TroubleKinds] = {};
+    bool busy = false;      // another program keeps the store busy; accesses do not wait
+    bool finishing = false; // the program's end: what is kept gets its last, bounded wait
+    std::chrono::steady_clock::time_point finishBy{};
+    std::deque<Kept> kept;
+    bool flushing = false;
+    std::atomic<unsigned> generation{0}; // counts the resets, which forget what was kept; read unlocked
 };
 
 StoreState& state() {
@@ -184,9 +131,115 @@ void say(Trouble kind, const std::string& text) {
     std::fprintf(stderr, "quintarole: %s\n", text.c_str());
 }
 
-void sayBusy(const std::string& path) {
-    say(Busy,
-        "the game store " + path + " is kept busy by another copy of the game; the game goes on without it.");
+int busyTimeout(const StoreState& s) {
+    if (s.finishing) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            s.finishBy - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+    return s.busy ? 0 : BusyTimeoutMs;
+}
+
+// SQLite's wait for a lock another program holds, called with the state locked: short steps, so
+// that a store shared with a second copy that writes often is still taken between its writes, for
+// as long as busyTimeout allows at the start of the wait.
+int waitForTheLock(void*, int count) {
+    thread_local std::chrono::steady_clock::time_point until;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        until = now + std::chrono::milliseconds(busyTimeout(state()));
+    }
+    if (now >= until) {
+        return 0;
+    }
+    sqlite3_sleep(1);
+    return 1;
+}
+
+// The store has been busy for the whole of one wait: said once, and from now on nothing waits for
+// it until an access finds it free again.
+LONG enterBusy(StoreState& s, const std::string& path) {
+    if (!s.busy) {
+        s.busy = true;
+        std::fprintf(stderr,
+                     "quintarole: the game store %s is kept busy by another program; the game plays on "
+                     "without waiting for it, and what it saves meanwhile is kept until the store is free.\n",
+                     path.c_str());
+    }
+    return ERROR_BUSY;
+}
+
+void leaveBusy(StoreState& s) {
+    if (!s.busy) {
+        return;
+    }
+    s.busy = false;
+    std::fprintf(stderr, "quintarole: the game store %s is free again%s\n", s.path.c_str(),
+                 s.kept.empty() ? "." : "; what was kept is saved now.");
+}
+
+// Does what was kept, in the order kept, until the store is busy again. Outside the state's lock,
+// as each operation makes its own accesses. Kept writes that follow each other go in one
+// transaction, so that a store shared with a busy second copy is taken once for all of them.
+void doKept() {
+    StoreState& s = state();
+    for (;;) {
+        std::function<bool()> operation;
+        std::vector<store::Body> bodies;
+        unsigned generation = 0;
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.flushing || s.kept.empty()) {
+                return;
+            }
+            s.flushing = true;
+            operation = s.kept.front().operation;
+            for (const Kept& k : s.kept) {
+                if (!k.body) {
+                    break;
+                }
+                bodies.push_back(k.body);
+            }
+            generation = s.generation.load();
+        }
+        std::size_t done = 0;
+        if (bodies.size() > 1) {
+            const LONG error = store::write([&bodies](sqlite3* db) {
+                for (const store::Body& body : bodies) {
+                    if (LONG failed = body(db); failed != ERROR_SUCCESS) {
+                        return failed;
+                    }
+                }
+                return ERROR_SUCCESS;
+            });
+            // Any other failure: each on its own, so that only what fails is lost.
+            done = error == ERROR_SUCCESS ? bodies.size() : 0;
+            if (error == ERROR_BUSY) {
+                std::lock_guard lock(s.mutex);
+                s.flushing = false;
+                return;
+            }
+        }
+        if (done == 0) {
+            done = operation() ? 1 : 0;
+        }
+        std::lock_guard lock(s.mutex);
+        s.flushing = false;
+        // A reset in the meantime has forgotten what was kept.
+        if (done == 0 || generation != s.generation.load()) {
+            return;
+        }
+        s.kept.erase(s.kept.begin(),
+                     s.kept.begin() + static_cast<std::ptrdiff_t>(std::min(done, s.kept.size())));
+        if (s.finishing) {
+            // A store that lets writes through gets the whole wait again for the next one.
+            s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
+        }
+    }
+}
+
+bool isBusy(int sqliteCode) {
+    return (sqliteCode & 0xFF) == SQLITE_BUSY || (sqliteCode & 0xFF) == SQLITE_LOCKED;
 }
 
 void sayCannotSave(const std::string& path, int sqliteCode) {
@@ -205,6 +258,10 @@ void closeConnection(StoreState& s) {
 void resetLocked(StoreState& s) {
     closeConnection(s);
     s.unusable = ERROR_SUCCESS;
+    s.busy = false;
+    // What was kept belongs to the store let go of; a reset is a new run.
+    s.kept.clear();
+    ++s.generation;
     std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
@@ -309,44 +366,28 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// Lays the schema and the owner information into a store nobody has used yet.
-int createSchema(sqlite3* db) {
+// Lays the schema and the owner information into a store nobody has used yet. On failure, why
+// gets the first error's cause: a rollback after it has nothing more to say.
+int createSchema(sqlite3* db, std::string& why) {
     int rc = exec(db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) {
-        return rc;
+    if (rc == SQLITE_OK) {
+        rc = exec(db, Schema);
     }
-    rc = exec(db, Schema);
     if (rc == SQLITE_OK) {
         rc = exec(db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
     }
-    const passwd* account = getpwuid(getuid());
-    const std::u16string realName = realNameFromGecos(account != nullptr ? account->pw_gecos : nullptr);
-    if (rc == SQLITE_OK && !realName.empty()) {
-        const std::u16string parent = u"\\ControlPanel";
-        const std::u16string key = u"\\ControlPanel\\Owner";
-        for (const std::u16string& path : {parent, key}) {
-            if (rc == SQLITE_OK) {
-                store::Statement insert(db, "INSERT INTO registry_key (hive, path, name) VALUES (1, ?, ?)");
-                rc = insert.bindBlob(1, foldText(path.substr(1))).bindText(2, path.substr(1)).run();
-                rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-            }
-        }
-        if (rc == SQLITE_OK) {
-            const std::vector<BYTE> owner = ownerInformationFor(realName);
-            store::Statement insert(db, "INSERT INTO registry_value (hive, path, fold, name, type, data) "
-                                        "VALUES (1, ?, ?, 'Owner', 3, ?)");
-            rc = insert.bindBlob(1, foldText(key.substr(1)))
-                     .bindBlob(2, foldText(u"Owner"))
-                     .bindBlob(3, owner.data(), owner.size())
-                     .run();
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-        }
+    if (rc == SQLITE_OK) {
+        rc = storeOwnerInformation(db);
     }
     if (rc == SQLITE_OK) {
         rc = exec(db, "COMMIT");
     }
     if (rc != SQLITE_OK) {
-        exec(db, "ROLLBACK");
+        why = sqlite3_errstr(rc);
+        // An I/O error or a full disk may have ended the transaction already.
+        if (!sqlite3_get_autocommit(db)) {
+            exec(db, "ROLLBACK");
+        }
     }
     return rc;
 }
@@ -355,7 +396,7 @@ sqlite3* openConnection(const std::string& path, int flags, int& rc) {
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        sqlite3_busy_handler(db, waitForTheLock, nullptr);
         rc = exec(db, "PRAGMA synchronous = FULL");
     }
     if (rc != SQLITE_OK) {
@@ -370,13 +411,17 @@ sqlite3* openConnection(const std::string& path, int flags, int& rc) {
 int createStore(const std::string& path, std::string& why) {
     const std::string building = path + ".new-" + std::to_string(getpid());
     unlink(building.c_str());
+    // Made here first, so that a folder that refuses it is said in the system's words.
+    const int made = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0) {
+        why = std::strerror(errno);
+        return SQLITE_CANTOPEN;
+    }
+    close(made);
     int rc = SQLITE_OK;
-    sqlite3* db = openConnection(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
+    sqlite3* db = openConnection(building, SQLITE_OPEN_READWRITE, rc);
     if (db != nullptr) {
-        rc = createSchema(db);
-        if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(db);
-        }
+        rc = createSchema(db, why);
         sqlite3_close_v2(db);
     } else {
         why = sqlite3_errstr(rc);
@@ -459,9 +504,10 @@ LONG errorCode(int sqliteCode) {
     case SQLITE_FULL:
         return ERROR_DISK_FULL;
     case SQLITE_IOERR:
+        return ERROR_WRITE_FAULT;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return ERROR_WRITE_FAULT;
+        return ERROR_BUSY;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     default:
@@ -472,21 +518,20 @@ LONG errorCode(int sqliteCode) {
 LONG unusable(const std::string& path, const std::string& why, LONG error) {
     StoreState& s = state();
     s.unusable = error;
-    say(Unusable, "the game store " + path + " " + why +
-                      "; playing on with the default settings, and nothing is saved this run. The file "
-                      "is left as it is (move it away to start a new store).");
+    // What is there is never touched; where nothing is, there is nothing to move away.
+    struct stat info {};
+    const bool somethingThere = lstat(path.c_str(), &info) == 0;
+    say(Unusable,
+        "the game store " + path + " " + why +
+            "; playing on with the default settings, and nothing is saved this run." +
+            (!somethingThere         ? ""
+             : S_ISREG(info.st_mode) ? " The file is left as it is (move it away to start a new store)."
+                                     : " It is left as it is (move it away to start a new store)."));
     return error;
 }
 
-// Opens the store of this run, making it on first use. Called with the state locked.
-LONG openLocked() {
-    StoreState& s = state();
-    if (s.db != nullptr) {
-        return ERROR_SUCCESS;
-    }
-    if (s.unusable != ERROR_SUCCESS) {
-        return s.unusable;
-    }
+// Finds the store's file, making its folder and a new store on first use; fills in its path.
+LONG placeStore(const StoreState& s, std::string& path) {
     const std::string directory = resolveDirectory(s.directory);
     if (directory.empty()) {
         return unusable("(no folder)", "has no place: no home folder is known", ERROR_ACCESS_DENIED);
@@ -498,7 +543,7 @@ LONG openLocked() {
         return unusable(directory, std::string("cannot be made: ") + std::strerror(errno),
                         ERROR_ACCESS_DENIED);
     }
-    const std::string path = directory + "/" + StoreFileName;
+    path = directory + "/" + StoreFileName;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) {
@@ -514,7 +559,98 @@ LONG openLocked() {
     } else if (info.st_size == 0) {
         return unusable(path, "is empty", ERROR_BADDB);
     }
+    return ERROR_SUCCESS;
+}
 
+// Recovery comes first, as SQLite does it: a journal left by a write cut short is rolled back at
+// the first read, and leaving WAL mode folds a log's valid frames into the file and removes the
+// log, so that every write from now on goes to the store file alone. folded gets the number of
+// the log's frames that belonged to the store (a log of junk, or of another file, has none).
+int recoverLeftovers(sqlite3* db, bool strayWal, int& folded) {
+    int rc = SQLITE_OK;
+    folded = 0;
+    if (strayWal) {
+        // The first read opens the log; the checkpoint says how much of it was the store's.
+        firstRow(db, "SELECT count(*) FROM sqlite_schema", rc);
+        sqlite3_stmt* checkpoint = nullptr;
+        if (rc == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint", -1, &checkpoint, nullptr) == SQLITE_OK &&
+            sqlite3_step(checkpoint) == SQLITE_ROW) {
+            folded = std::max(0, sqlite3_column_int(checkpoint, 2));
+        }
+        sqlite3_finalize(checkpoint);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+    }
+    const std::string mode = firstRow(db, "PRAGMA journal_mode = DELETE", rc);
+    if (rc == SQLITE_OK && mode != "delete") {
+        rc = SQLITE_BUSY; // another program holds the store open in WAL mode
+    }
+    return rc;
+}
+
+// Why the open file cannot serve as the game's store, or empty when it can; rc is the result of
+// the steps before and gets the result of the check.
+std::string whyUnfit(sqlite3* db, const std::string& path, int& rc) {
+    // The full check, indexes included: an index that disagrees with its table passes the quick
+    // one, and the next write through it would break the records.
+    std::string check = rc == SQLITE_OK ? firstRow(db, "PRAGMA integrity_check", rc) : "";
+    if ((rc & 0xFF) == SQLITE_NOTADB) {
+        return "is not a game store (not a database)";
+    }
+    if ((rc & 0xFF) == SQLITE_CORRUPT) {
+        return "is damaged";
+    }
+    if (rc != SQLITE_OK) {
+        return std::string("cannot be read: ") + sqlite3_errstr(rc);
+    }
+    if (check != "ok") {
+        // The first finding is enough to tell the player.
+        std::size_t from = check.find("***\n");
+        from = from == std::string::npos ? 0 : from + 4;
+        check = check.substr(from, check.find('\n', from) - from);
+        return "is damaged (" + check + ")";
+    }
+    if (!wholePages(db, path)) {
+        // SQLite writes whole pages only; a part of one is a file cut short, whatever it held.
+        return "is damaged (its last page is cut short)";
+    }
+    const std::string version = firstRow(db, "PRAGMA user_version", rc);
+    int tablesRc = SQLITE_OK;
+    const std::string tables = firstRow(db, "SELECT count(*) FROM sqlite_schema", tablesRc);
+    int shapeRc = SQLITE_OK;
+    const std::string shape = firstRow(db, SchemaShape, shapeRc);
+    rc = rc != SQLITE_OK ? rc : tablesRc != SQLITE_OK ? tablesRc : shapeRc;
+    if (rc != SQLITE_OK) {
+        return std::string("cannot be read: ") + sqlite3_errmsg(db);
+    }
+    if (std::atoi(version.c_str()) > SchemaVersion) {
+        return "was made by a newer version of the game";
+    }
+    if (std::atoi(version.c_str()) != SchemaVersion) {
+        return tables == "0" ? "holds no game store" : "is not a game store";
+    }
+    if (shape != expectedShape()) {
+        // A database of the right version whose tables are not the game's.
+        return "is not a game store (its tables are not the game's)";
+    }
+    return {};
+}
+
+// Opens the store of this run, making it on first use. Called with the state locked.
+LONG openLocked() {
+    StoreState& s = state();
+    if (s.db != nullptr) {
+        return ERROR_SUCCESS;
+    }
+    if (s.unusable != ERROR_SUCCESS) {
+        return s.unusable;
+    }
+    std::string path;
+    if (LONG error = placeStore(s, path); error != ERROR_SUCCESS) {
+        return error;
+    }
     // The game never keeps a write-ahead log: one beside the store is a stray, or was left by
     // another program.
     const std::string wal = path + "-wal";
@@ -522,133 +658,62 @@ LONG openLocked() {
     journalRolledBack = false;
     int rc = SQLITE_OK;
     sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE, rc);
-    // Recovery comes first, as SQLite does it: a journal left by a write cut short is rolled back
-    // at the first read, and leaving WAL mode folds a log's valid frames into the file and
-    // removes the log, so that every write from now on goes to the store file alone.
-    std::string mode = db != nullptr ? firstRow(db, "PRAGMA journal_mode = DELETE", rc) : "";
-    if (rc == SQLITE_OK && mode != "delete") {
-        rc = SQLITE_BUSY; // another program holds the store open in WAL mode
+    int folded = 0;
+    if (db != nullptr) {
+        rc = recoverLeftovers(db, strayWal, folded);
     }
-    // The full check, indexes included: an index that disagrees with its table passes the quick
-    // one, and the next write through it would break the records.
-    std::string check = rc == SQLITE_OK ? firstRow(db, "PRAGMA integrity_check", rc) : "";
-    std::string why;
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
-        // Another copy holds the store for a long while: this call fails, the next one tries again.
+    const std::string why = whyUnfit(db, path, rc);
+    if (isBusy(rc)) {
+        // Another program holds the store: this call fails, a later one tries again.
         sqlite3_close_v2(db);
-        sayBusy(path);
-        return ERROR_WRITE_FAULT;
-    }
-    if ((rc & 0xFF) == SQLITE_NOTADB) {
-        why = "is not a game store (not a database)";
-    } else if ((rc & 0xFF) == SQLITE_CORRUPT) {
-        why = "is damaged";
-    } else if (rc != SQLITE_OK) {
-        why = std::string("cannot be read: ") + sqlite3_errstr(rc);
-    } else if (check != "ok") {
-        // The first finding is enough to tell the player.
-        std::size_t from = check.find("***\n");
-        from = from == std::string::npos ? 0 : from + 4;
-        check = check.substr(from, check.find('\n', from) - from);
-        why = "is damaged (" + check + ")";
-    } else if (!wholePages(db, path)) {
-        // SQLite writes whole pages only; a part of one is a file cut short, whatever it held.
-        why = "is damaged (its last page is cut short)";
-    } else {
-        const std::string version = firstRow(db, "PRAGMA user_version", rc);
-        int tablesRc = SQLITE_OK;
-        const std::string tables = firstRow(db, "SELECT count(*) FROM sqlite_schema", tablesRc);
-        int shapeRc = SQLITE_OK;
-        const std::string shape = firstRow(db, SchemaShape, shapeRc);
-        rc = rc != SQLITE_OK ? rc : tablesRc != SQLITE_OK ? tablesRc : shapeRc;
-        if (rc != SQLITE_OK) {
-            why = std::string("cannot be read: ") + sqlite3_errmsg(db);
-        } else if (std::atoi(version.c_str()) > SchemaVersion) {
-            why = "was made by a newer version of the game";
-        } else if (std::atoi(version.c_str()) != SchemaVersion) {
-            why = tables == "0" ? "holds no game store" : "is not a game store";
-        } else if (shape != expectedShape()) {
-            // A database of the right version whose tables are not the game's.
-            why = "is not a game store (its tables are not the game's)";
-        }
-    }
-    if (why.empty() && (strayWal || journalRolledBack)) {
-        say(Recovered, "the game store " + path + " was recovered from " +
-                           (strayWal ? "the write-ahead log " + wal + " beside it, which is now removed"
-                                     : "the journal of a write that was cut short") +
-                           ".");
+        s.path = path;
+        return enterBusy(s, path);
     }
     if (!why.empty()) {
         sqlite3_close_v2(db);
         return unusable(path, why, errorCode(rc));
     }
+    if (journalRolledBack) {
+        say(Recovered,
+            "the game store " + path + " was recovered from the journal of a write that was cut short.");
+    } else if (strayWal && folded > 0) {
+        say(Recovered, "the game store " + path + " was recovered from the write-ahead log " + wal +
+                           " beside it: its " + std::to_string(folded) +
+                           (folded == 1 ? " frame was" : " frames were") +
+                           " folded into the store, and the log is now removed.");
+    } else if (strayWal) {
+        say(Recovered, "the write-ahead log " + wal +
+                           " beside the game store held nothing of the store; it is now removed.");
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        s.device = info.st_dev;
+        s.inode = info.st_ino;
+    }
     s.db = db;
+    s.path = path;
     return ERROR_SUCCESS;
 }
 
+// A store replaced or removed while the game runs (a backup put back, a sync client) is let go,
+// so that the next open takes what is there now, or makes a new store where none is.
+void letGoOfAReplacedStore(StoreState& s) {
+    if (s.db == nullptr) {
+        return;
+    }
+    struct stat info {};
+    const bool there = stat(s.path.c_str(), &info) == 0;
+    if (there && info.st_dev == s.device && info.st_ino == s.inode) {
+        return;
+    }
+    closeConnection(s);
+    std::fprintf(stderr,
+                 "quintarole: the game store %s was %s while the game ran; the game goes on with %s.\n",
+                 s.path.c_str(), there ? "replaced" : "removed", there ? "the one there now" : "a new store");
+    std::fill(std::begin(s.said), std::end(s.said), false);
+}
+
 } // namespace
-
-char32_t foldCase(char32_t c) {
-    if (c < 0x80) {
-        return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    }
-    for (const FoldRun& run : foldRuns) {
-        if (run.first > c) {
-            break;
-        }
-        if (c <= run.last && (c - run.first) % run.stride == 0) {
-            return static_cast<char32_t>(static_cast<std::int64_t>(c) + run.delta);
-        }
-    }
-    return c;
-}
-
-std::u16string foldText(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-            ++i;
-        }
-        const char32_t f = c >= 0xD800 && c <= 0xDFFF ? c : foldCase(c);
-        if (f >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((f - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((f - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(f);
-        }
-    }
-    return out;
-}
-
-std::vector<BYTE> ownerInformationFor(std::u16string_view name) {
-    std::size_t length = std::min(name.size(), OwnerNameField);
-    if (length == OwnerNameField && name.size() > OwnerNameField && name[length - 1] >= 0xD800 &&
-        name[length - 1] <= 0xDBFF) {
-        --length;
-    }
-    std::vector<BYTE> field(OwnerNameField * sizeof(WCHAR), 0);
-    for (std::size_t i = 0; i < length; ++i) {
-        field[2 * i] = static_cast<BYTE>(name[i] & 0xFF);
-        field[2 * i + 1] = static_cast<BYTE>(name[i] >> 8);
-    }
-    return field;
-}
-
-std::u16string realNameFromGecos(const char* gecos) {
-    if (gecos == nullptr) {
-        return {};
-    }
-    std::string first(gecos);
-    first = first.substr(0, first.find(','));
-    if (first.find_first_not_of(' ') == std::string::npos) {
-        return {};
-    }
-    return toUtf16(first);
-}
 
 void setStoreDirectory(const std::string& directory) {
     StoreState& s = state();
@@ -666,6 +731,52 @@ std::string storeDirectory() {
 std::string storeFilePath() {
     const std::string directory = storeDirectory();
     return directory.empty() ? directory : directory + "/" + StoreFileName;
+}
+
+unsigned storeGeneration() {
+    return state().generation.load();
+}
+
+bool storeIsBusy() {
+    StoreState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.busy;
+}
+
+void keepUntilFree(const std::string& what, std::function<bool()> operation) {
+    StoreState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.kept.push_back({what, std::move(operation), nullptr});
+}
+
+void finishStore() {
+    StoreState& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.kept.empty()) {
+            return;
+        }
+        s.finishing = true;
+        s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
+    }
+    doKept();
+    std::lock_guard lock(s.mutex);
+    s.finishing = false;
+    if (s.kept.empty()) {
+        return;
+    }
+    std::string what;
+    for (const Kept& k : s.kept) {
+        if (!k.what.empty()) {
+            what += (what.empty() ? "" : "; ") + k.what;
+        }
+    }
+    s.kept.clear();
+    if (what.empty()) {
+        return;
+    }
+    std::fprintf(stderr, "quintarole: the game store %s is still busy; not saved: %s.\n", s.path.c_str(),
+                 what.c_str());
 }
 
 void closeStore() {
@@ -780,12 +891,10 @@ LONG errorFor(int sqliteCode) {
     case ERROR_DISK_FULL:
         sayCannotSave(path, sqliteCode);
         return error;
+    case ERROR_BUSY:
+        return enterBusy(s, path);
     case ERROR_WRITE_FAULT:
-        if ((sqliteCode & 0xFF) == SQLITE_IOERR) {
-            sayCannotSave(path, sqliteCode);
-        } else {
-            sayBusy(path);
-        }
+        sayCannotSave(path, sqliteCode);
         return error;
     default:
         // Damage found while playing: stop using the file, so that nothing more is written to it.
@@ -796,24 +905,44 @@ LONG errorFor(int sqliteCode) {
 
 namespace {
 
-LONG transaction(const char* begin, const Body& body) {
-    StoreState& s = state();
-    std::lock_guard lock(s.mutex);
+LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
+    letGoOfAReplacedStore(s);
     if (LONG error = openLocked(); error != ERROR_SUCCESS) {
         return error;
     }
     sqlite3* db = s.db;
-    if (int rc = exec(db, begin); rc != SQLITE_OK) {
-        return errorFor(rc);
-    }
-    LONG result = body(db);
-    if (result == ERROR_SUCCESS) {
-        if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
-            result = errorFor(rc);
+    LONG result = ERROR_SUCCESS;
+    if (int began = exec(db, begin); began != SQLITE_OK) {
+        result = errorFor(began);
+    } else {
+        result = body(db);
+        if (result == ERROR_SUCCESS) {
+            if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
+                result = errorFor(rc);
+            }
+        }
+        if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
+            exec(db, "ROLLBACK");
         }
     }
-    if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
-        exec(db, "ROLLBACK");
+    if (result != ERROR_BUSY && s.db != nullptr) {
+        leaveBusy(s);
+    }
+    return result;
+}
+
+LONG transaction(const char* begin, const Body& body) {
+    StoreState& s = state();
+    doKept();
+    bool wasBusy = false;
+    LONG result = ERROR_SUCCESS;
+    {
+        std::lock_guard lock(s.mutex);
+        wasBusy = s.busy;
+        result = transactionLocked(s, begin, body);
+    }
+    if (wasBusy && result != ERROR_BUSY) {
+        doKept();
     }
     return result;
 }
@@ -826,6 +955,38 @@ LONG read(const Body& body) {
 
 LONG write(const Body& body) {
     return transaction("BEGIN IMMEDIATE", body);
+}
+
+LONG writeOrKeep(const std::string& what, const Body& body, bool* kept) {
+    StoreState& s = state();
+    doKept();
+    bool behind = false;
+    {
+        std::lock_guard lock(s.mutex);
+        behind = !s.kept.empty(); // an earlier write still waits: this one goes after it
+    }
+    const LONG result = behind ? ERROR_BUSY : write(body);
+    if (kept != nullptr) {
+        *kept = result == ERROR_BUSY;
+    }
+    if (result != ERROR_BUSY) {
+        return result;
+    }
+    Kept entry{what,
+               [what, body] {
+                   const LONG error = write(body);
+                   if (error == ERROR_BUSY) {
+                       return false;
+                   }
+                   if (error != ERROR_SUCCESS && !what.empty()) {
+                       std::fprintf(stderr, "quintarole: not saved: %s.\n", what.c_str());
+                   }
+                   return true;
+               },
+               body};
+    std::lock_guard lock(s.mutex);
+    s.kept.push_back(std::move(entry));
+    return ERROR_SUCCESS;
 }
 
 } // namespace store

@@ -2,6 +2,8 @@
 // so that settings and scores survive every restart, crash and second copy of the program.
 #pragma once
 
+#include "platform/store/fold.h"
+#include "platform/store/owner.h"
 #include "platform/system/types.h"
 
 #include <cstdint>
@@ -21,21 +23,24 @@ namespace platform {
 void setStoreDirectory(const std::string& directory);
 std::string storeDirectory();
 std::string storeFilePath();
+// The store's error when another program keeps it busy.
+constexpr LONG ERROR_BUSY = 170;
+// True while another program keeps the store busy: after one short wait, accesses no longer wait
+// for it, until one finds it free again.
+bool storeIsBusy();
+// Keeps an operation that could not be done while the store is busy, to be done in the order
+// kept as soon as an access finds the store free again, at the latest by finishStore. It returns
+// false while the store is still busy. `what` names what it saves, for the player.
+void keepUntilFree(const std::string& what, std::function<bool()> operation);
+// At the end of the program: what was kept is saved, with a bounded wait for a busy store; one
+// line names whatever could still not be saved.
+void finishStore();
+// Changes whenever the store is let go of (closeStore, setStoreDirectory), and what was kept with
+// it: a layer that keeps copies of kept writes drops them then.
+unsigned storeGeneration();
 // Closes the store's connection; the next call opens it again and says its troubles again, as a
 // new run would.
 void closeStore();
-
-// Simple case folding of all of Unicode (each code point to one code point), the form in which
-// key names, value names, database names and case-insensitive sort keys are compared.
-char32_t foldCase(char32_t c);
-std::u16string foldText(std::u16string_view text);
-
-// Owner information as the device's settings keep it: the name in the first 36 UTF-16
-// characters, padded with NULs (a character cut in half is left out).
-constexpr std::size_t OwnerNameField = 36;
-std::vector<BYTE> ownerInformationFor(std::u16string_view name);
-// The real name of an account's GECOS field: its first comma-separated field, as UTF-16.
-std::u16string realNameFromGecos(const char* gecos);
 
 namespace store {
 
@@ -77,6 +82,9 @@ using Body = std::function<LONG(sqlite3*)>;
 LONG read(const Body& body);
 // Runs the body as one write transaction: all of it is stored, or nothing.
 LONG write(const Body& body);
+// As write, but while the store is busy the body is kept (keepUntilFree) and ERROR_SUCCESS given,
+// with *kept set; such a body owns copies of everything it uses.
+LONG writeOrKeep(const std::string& what, const Body& body, bool* kept = nullptr);
 // The error code for a SQLite result code; says the cause on stderr once a run.
 LONG errorFor(int sqliteCode);
 

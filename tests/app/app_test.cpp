@@ -539,6 +539,51 @@ TEST(Headless, TheEndSignalsCloseTheProgramCleanly) {
     }
 }
 
+// A signal that reaches a run before its first instruction (held back by its starter until then)
+// ends it as cleanly as one in the middle of the game.
+TEST(Headless, AnEndSignalBeforeTheProgramStartsClosesItCleanly) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir store;
+        TempDir temporary;
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        sigset_t ends;
+        sigset_t before;
+        sigemptyset(&ends);
+        sigaddset(&ends, signal);
+        pthread_sigmask(SIG_BLOCK, &ends, &before);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            setenv("TMPDIR", temporary.path().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", temporary.path().c_str(), 1);
+            unsetenv("DISPLAY");
+            kill(getpid(), signal); // pending from before the program's start
+            execl(Binary.c_str(), Binary.c_str(), "--headless", "--store", store.path().c_str(), nullptr);
+            _exit(127);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        close(input[0]);
+        // The script's input stays open: only the signal can end the run.
+        int raw = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 6000 && (ended = waitpid(child, &raw, WNOHANG)) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &raw, 0);
+        }
+        close(input[1]);
+        ASSERT_EQ(ended, child) << "signal " << signal << " did not end the program";
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "signal " << signal << ": status " << raw;
+        EXPECT_TRUE(runtimeFolders(temporary.path()).empty()) << "signal " << signal;
+    }
+}
+
 TEST(Headless, RuntimeFoldersOfRunsThatAreGoneAreRemovedAtTheNextStart) {
     TempDir store;
     TempDir temporary;

@@ -11,6 +11,7 @@
 #include "support/dialog_driver.h"
 #include "support/store.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,35 @@ TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheR
                                tapOk();
                            }});
     EXPECT_EQ(result, IDOK);
+}
+
+// While another program keeps the store busy the scoreboard shows the counts it read last, and its
+// caption says that they were not read now; zeros that were never read are said to be so.
+TEST_F(Dialogs, TheScoreboardOfABusyStoreSaysThatItsCountsWereNotReadNow) {
+    storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    const auto caption = [] {
+        WCHAR text[64] = {};
+        GetWindowTextW(dialog(), text, 64);
+        return std::u16string(text);
+    };
+    struct Case {
+        bool busy;
+        const char16_t* caption;
+        const char16_t* proWins;
+    };
+    for (const Case& c : {Case{true, u"Store busy: counts not read", u"0"}, Case{false, u"", u"7"},
+                          Case{true, u"Store busy: counts as last read", u"7"}}) {
+        TemporaryStore::restart();
+        std::optional<BusyHolder> holder;
+        if (c.busy) {
+            holder.emplace(store_.file());
+        }
+        open(ScoreboardDialog, scoreboardDialogProc, {[&] {
+                 EXPECT_EQ(caption(), c.caption);
+                 EXPECT_EQ(listText(scoreboardLists[1], 2), c.proWins);
+                 tapOk();
+             }});
+    }
 }
 
 TEST_F(Dialogs, ResetItemZeroesTheSelectedRowInTheStoreAndOnScreen) {

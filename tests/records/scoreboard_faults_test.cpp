@@ -4,6 +4,8 @@
 #include "game/game_record.h"
 #include "resources/ids.h"
 
+#include <optional>
+
 namespace {
 
 // What the program sees of a store it cannot use: every default, and no harm done.
@@ -73,6 +75,68 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
     std::vector<USHORT> expected(15, 0);
     expected[6] = 1;
     EXPECT_EQ(expected, storedCounters());
+}
+
+// A game that ends while another program keeps the store busy is counted when the store is free
+// again, or, when it never is, named at the end of the program.
+TEST(ScoreboardStoreFaults, AResultWhileTheStoreIsBusyIsCountedWhenItIsFree) {
+    for (const bool freeBeforeTheEnd : {true, false}) {
+        TemporaryStore store;
+        setOwner(u"Ann");
+        storeCounters(oneToFifteen());
+        TemporaryStore::restart();
+        game.scoreSlot = 6; // Pro
+        game.winner = 1;
+        game.drawAgreed = 0;
+        std::optional<BusyHolder> holder(std::in_place, store.file());
+        testing::internal::CaptureStderr();
+        recordTournamentResult();
+        EXPECT_TRUE(platform::storeIsBusy());
+        if (freeBeforeTheEnd) {
+            holder.reset();
+            DWORD value = 0;
+            accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+        }
+        platform::finishStore();
+        const std::string said = testing::internal::GetCapturedStderr();
+        holder.reset();
+        std::vector<USHORT> expected = oneToFifteen();
+        if (freeBeforeTheEnd) {
+            expected[6] = 8;
+        }
+        EXPECT_EQ(expected, storedCounters());
+        EXPECT_EQ(freeBeforeTheEnd ? 0 : 1, countOf(said, "not saved: a tournament result (Pro AI, a win)"))
+            << said;
+    }
+}
+
+// Busy already at start-up: the owner's name could not be read, so the stand-in is used until the
+// store is free; then the real name is read and the game kept meanwhile is counted for the owner.
+TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
+    TemporaryStore store;
+    storeOwnerInformation(ownerField(u"Ann", u'\0'));
+    setOwner(u"Ann");
+    storeCounters(oneToFifteen());
+    TemporaryStore::restart();
+    std::optional<BusyHolder> holder(std::in_place, store.file());
+    setOwner(u"");
+    if (!readOwnerName(ownerName)) {
+        setOwner(u"Dr. Quintarole");
+    }
+    ensureScoreRecord();
+    EXPECT_EQ(std::u16string(u"Dr. Quintarole"), std::u16string(ownerName));
+    game.scoreSlot = 3; // Amateur
+    game.winner = 0;
+    game.drawAgreed = 1;
+    recordTournamentResult();
+    holder.reset();
+    DWORD value = 0;
+    accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+    EXPECT_EQ(std::u16string(u"Ann"), std::u16string(ownerName));
+    std::vector<USHORT> expected = oneToFifteen();
+    expected[5] += 1;
+    EXPECT_EQ(expected, storedCounters());
+    EXPECT_EQ(1, scoreRecordCount());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // A store of its own for every test, in a temporary folder, never the player's.
 #pragma once
 
+#include "platform/store/registry.h"
 #include "platform/store/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -96,4 +98,53 @@ inline int countOf(const std::string& text, const std::string& part) {
         ++n;
     }
     return n;
+}
+
+// Another program's connection that holds the store's write lock, as `sqlite3 store.db` with
+// BEGIN EXCLUSIVE does, until it lets go.
+class BusyHolder {
+  public:
+    explicit BusyHolder(const std::string& file) {
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~BusyHolder() { release(); }
+    BusyHolder(const BusyHolder&) = delete;
+    BusyHolder& operator=(const BusyHolder&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (db_ != nullptr) {
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+// The "Opponent" setting, read and written as the game does, through a key opened for each.
+inline LONG readSetting(DWORD& value) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
+                                  nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        DWORD size = 4;
+        result = RegQueryValueExW(key, u"Opponent", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+    }
+    return result;
+}
+
+inline LONG writeSetting(DWORD value) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
+                                  nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExW(key, u"Opponent", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+        RegCloseKey(key);
+    }
+    return result;
 }

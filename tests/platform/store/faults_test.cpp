@@ -1,6 +1,8 @@
 #include "platform/store/registry.h"
 #include "support/store.h"
 
+#include <fstream>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -15,29 +17,6 @@ void storeOneSetting(DWORD value) {
               RegSetValueExW(key, u"Opponent", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
     RegCloseKey(key);
     platform::closeStore();
-}
-
-LONG readSetting(DWORD& value) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        DWORD size = 4;
-        result = RegQueryValueExW(key, u"Opponent", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-    }
-    return result;
-}
-
-LONG writeSetting(DWORD value) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Ardenvale\\Quintarole", 0, nullptr, 0, 0,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExW(key, u"Opponent", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
-        RegCloseKey(key);
-    }
-    return result;
 }
 
 // The first row a statement gives on a connection of its own, as a tool beside the game would.
@@ -224,6 +203,95 @@ TEST(StoreFaults, AFullDiskRefusesTheWriteAndKeepsTheLastGoodState) {
     EXPECT_EQ(1010u, value);
 }
 
+// A file system with no room left: every write to a file fails as a full disk does.
+int fullDiskWrite(sqlite3_file*, const void*, int, sqlite3_int64) {
+    return SQLITE_FULL;
+}
+
+int openOnFullDisk(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    const int rc = real->xOpen(real, name, file, flags, outFlags);
+    // The real file's methods but for its writes; one copy for each kind of file the real one makes.
+    static std::vector<std::pair<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>>> kinds;
+    if (rc == SQLITE_OK && file->pMethods != nullptr) {
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const auto& k) { return k.first == file->pMethods; });
+        if (kind == kinds.end()) {
+            auto methods = std::make_unique<sqlite3_io_methods>(*file->pMethods);
+            methods->xWrite = fullDiskWrite;
+            kinds.emplace_back(file->pMethods, std::move(methods));
+            kind = kinds.end() - 1;
+        }
+        file->pMethods = kind->second.get();
+    }
+    return rc;
+}
+
+void useAFullDisk() {
+    static sqlite3_vfs full = *sqlite3_vfs_find(nullptr);
+    full.zName = "full-disk";
+    full.pAppData = sqlite3_vfs_find(nullptr);
+    full.xOpen = openOnFullDisk;
+    sqlite3_vfs_register(&full, 1);
+}
+
+// A store that cannot be made says the first cause, and speaks of no file, as none is there.
+TEST(StoreFaults, ANewStoreThatCannotBeMadeSaysWhyAndSpeaksOfNoFile) {
+    enum class Place { FullDisk, UnwritableFolder, UnwritableParent };
+    struct Case {
+        Place place;
+        const char* cause;
+    };
+    for (const Case& c : {Case{Place::FullDisk, "database or disk is full"},
+                          Case{Place::UnwritableFolder, "Permission denied"},
+                          Case{Place::UnwritableParent, "Permission denied"}}) {
+        TemporaryStore store;
+        const std::string folder =
+            c.place == Place::UnwritableParent ? store.root() + "/locked/a/store" : store.directory();
+        const std::string locked = c.place == Place::UnwritableParent ? store.root() + "/locked" : folder;
+        std::filesystem::create_directories(locked);
+        if (geteuid() == 0) {
+            ASSERT_EQ(0, chown(locked.c_str(), 65534, 65534));
+        }
+        if (c.place != Place::FullDisk) {
+            std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+        }
+        platform::setStoreDirectory(folder);
+        // Made here, so that a child that gave up root can still write it.
+        const std::string said = store.root() + "/said";
+        writeFile(said, {});
+        std::filesystem::permissions(said, std::filesystem::perms::all);
+        if (geteuid() == 0) {
+            std::filesystem::permissions(store.root(), std::filesystem::perms::owner_all |
+                                                           std::filesystem::perms::others_exec);
+        }
+        ASSERT_EQ(0, inChildProcess([&] {
+                      if (c.place == Place::FullDisk) {
+                          useAFullDisk();
+                      } else {
+                          dropRootInChild();
+                      }
+                      testing::internal::CaptureStderr();
+                      DWORD value = 0;
+                      const bool failed =
+                          readSetting(value) != ERROR_SUCCESS && writeSetting(1) != ERROR_SUCCESS;
+                      const std::string text = testing::internal::GetCapturedStderr();
+                      std::ofstream(said) << text;
+                      return failed ? 0 : 1;
+                  }));
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+        const std::vector<char> bytes = fileBytes(said);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(1, countOf(text, "quintarole:")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.cause)) << text;
+        EXPECT_EQ(std::string::npos, text.find("rollback")) << text;
+        EXPECT_EQ(std::string::npos, text.find("file")) << text;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/store.db"));
+        platform::setStoreDirectory(store.directory());
+    }
+}
+
 } // namespace
 
 namespace {
@@ -245,25 +313,68 @@ std::string settingInACopy(const TemporaryStore& store) {
     return hex;
 }
 
-TEST(StoreLeftovers, AStrayWriteAheadLogIsFoldedInSaidOnceAndEveryWriteGoesToTheStoreFile) {
-    TemporaryStore store;
-    storeOneSetting(1009);
-    std::vector<char> junk(5000);
-    for (std::size_t i = 0; i < junk.size(); ++i) {
-        junk[i] = static_cast<char>(i * 131 + 7);
+// A log beside the store as another program leaves it: junk, or the frames of a write the store
+// file does not hold yet.
+enum class StrayLog { Junk, Frames };
+
+void leaveStrayLog(const TemporaryStore& store, StrayLog kind) {
+    if (kind == StrayLog::Junk) {
+        std::vector<char> junk(5000);
+        for (std::size_t i = 0; i < junk.size(); ++i) {
+            junk[i] = static_cast<char>(i * 131 + 7);
+        }
+        writeFile(store.file() + "-wal", junk);
+        return;
     }
-    writeFile(store.file() + "-wal", junk);
-    ASSERT_EQ(0, inChildProcess([] {
-                  std::string said;
-                  const int status = writeAndEnd(1010, said);
-                  return status == 0 && countOf(said, "quintarole:") == 1 &&
-                                 said.find("store.db-wal") != std::string::npos
-                             ? 0
-                             : 1;
-              }));
-    EXPECT_FALSE(std::filesystem::exists(store.file() + "-wal"));
-    EXPECT_FALSE(std::filesystem::exists(store.file() + "-shm"));
-    EXPECT_EQ("F2030000", settingInACopy(store)); // 1010
+    // A copy of the store and its log taken while a WAL writer held them, the file's header put
+    // back to rollback mode as the game's own files have it.
+    const std::string writer = store.root() + "/writer.db";
+    std::filesystem::copy_file(store.file(), writer);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(writer.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                      "UPDATE registry_value SET data = x'F3030000' WHERE name = 'Opponent';",
+                                      nullptr, nullptr, nullptr));
+    std::filesystem::copy_file(writer, store.file(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(writer + "-wal", store.file() + "-wal");
+    sqlite3_close(db);
+    std::vector<char> bytes = fileBytes(store.file());
+    bytes[18] = bytes[19] = 1;
+    writeFile(store.file(), bytes);
+}
+
+TEST(StoreLeftovers, AStrayWriteAheadLogIsSaidForWhatItHeldAndEveryWriteGoesToTheStoreFile) {
+    struct Case {
+        StrayLog kind;
+        const char* said;
+        const char* stored; // the setting after the log and this run's read
+    };
+    for (const Case& c : {Case{StrayLog::Junk, "held nothing of the store", "F1030000"},
+                          Case{StrayLog::Frames, "folded into the store", "F3030000"}}) {
+        TemporaryStore store;
+        storeOneSetting(1009);
+        leaveStrayLog(store, c.kind);
+        testing::internal::CaptureStderr();
+        DWORD value = 0;
+        EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+        EXPECT_NE(std::string::npos, said.find("store.db-wal")) << said;
+        EXPECT_EQ(std::string::npos, said.find(c.kind == StrayLog::Junk ? "recovered" : "nothing")) << said;
+        platform::closeStore();
+        EXPECT_FALSE(std::filesystem::exists(store.file() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(store.file() + "-shm"));
+        EXPECT_EQ(c.stored, settingInACopy(store));
+        // Every write from now on goes to the store file alone.
+        ASSERT_EQ(0, inChildProcess([] {
+                      std::string ignored;
+                      return writeAndEnd(1010, ignored);
+                  }));
+        EXPECT_FALSE(std::filesystem::exists(store.file() + "-wal"));
+        EXPECT_EQ("F2030000", settingInACopy(store)); // 1010
+    }
 }
 
 TEST(StoreLeftovers, AJournalOfAWriteCutShortIsRolledBackAndSaidOnce) {
@@ -340,6 +451,7 @@ TEST(StoreFaults, AFolderThatIsAFileOrTooLongIsRefusedAndNothingIsMade) {
     };
     for (const Case& c : {Case{store.root() + "/a-file", "is not a folder"}, Case{deep, "too long"},
                           Case{store.root() + "/" + std::string(300, 'n') + "/store", "longer than"}}) {
+        const bool fileThere = c.folder == store.root() + "/a-file";
         platform::setStoreDirectory(c.folder);
         testing::internal::CaptureStderr();
         DWORD value = 0;
@@ -349,6 +461,7 @@ TEST(StoreFaults, AFolderThatIsAFileOrTooLongIsRefusedAndNothingIsMade) {
         EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
         EXPECT_NE(std::string::npos, said.find(c.said)) << said;
         EXPECT_LT(said.size(), 400u) << "the whole name was repeated";
+        EXPECT_EQ(fileThere, said.find("file") != std::string::npos) << said;
         // The temporary folder holds the file and nothing else.
         EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(store.root()),
                                    std::filesystem::directory_iterator()));

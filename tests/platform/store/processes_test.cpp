@@ -107,6 +107,8 @@ TEST(StoreProcesses, TwoCopiesWritingAtOnceLoseNothing) {
                 }
             }
             RegCloseKey(key);
+            // As the program ends: what the other copy's writes made wait is saved now.
+            platform::finishStore();
             return 0;
         };
     };
