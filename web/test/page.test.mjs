@@ -552,8 +552,14 @@ test('a tournament result is kept in the scoreboard across a reload', async () =
   // the screen that do not show the board are compared, the status line and the question.
   const parts = [{ top: StatusTop, bottom: StatusBottom }, QuestionBox, { top: StatusTop, bottom: StatusBottom }];
   for (let s = 2; s < 5; ++s) {
+    const heard = await first.evaluate(() => window.quintarole.sounds.length);
     for (const step of stages[s]) {
       await tap(first, step);
+    }
+    if (s === 2) {
+      // The status line reads the same while the computer thinks; its reply's sound says it moved,
+      // and only then does the T button take a tap.
+      await first.waitForFunction((n) => window.quintarole.sounds.length >= n + 2, heard);
     }
     assert.equal(await settle(first, frames[s], parts[s - 2]), 0, `stage ${s}`);
   }
