@@ -8,7 +8,8 @@
 # from a cached debootstrap tarball (/var/cache/quintarole/) and removed at the end
 # (FRESH_DEBIAN_KEEP=1 keeps it). The chroot's mounts live in a mount and PID namespace of their
 # own, so they and every process in it go when the command ends, fails or is interrupted.
-# FRESH_DEBIAN_CPUS=N runs it on N processors (default: all), at a lower priority either way.
+# FRESH_DEBIAN_CPUS=LIST runs it on those processors only (taskset's list: 0-5), at a lower
+# priority either way.
 set -euo pipefail
 
 usage() {
@@ -150,7 +151,7 @@ git -C "$root/root/quintarole" checkout -q -B fresh-debian "$commit"
 
 cpus=()
 if [ -n "${FRESH_DEBIAN_CPUS:-}" ]; then
-    cpus=(taskset -c "0-$((FRESH_DEBIAN_CPUS - 1))")
+    cpus=(taskset -c "$FRESH_DEBIAN_CPUS")
 fi
 echo "fresh-debian: running '$*' in Debian $suite (commit ${commit:0:12})"
 prepared=$(date +%s)
