@@ -64,8 +64,9 @@ cleanup() {
     local status=$?
     trap - EXIT INT TERM
     if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-        # unshare's --kill-child ends the namespace's first process, and with it every other.
-        kill "$child" 2>/dev/null || true
+        # unshare ignores SIGTERM while it waits; killed, its --kill-child ends the namespace's
+        # first process, and with it every other.
+        kill -KILL "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
     fi
     remove_root
