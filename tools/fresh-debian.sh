@@ -17,6 +17,10 @@ usage() {
     exit 2
 }
 [ $# -ge 1 ] || usage
+if [ "$(id -u)" -ne 0 ]; then
+    # debootstrap and chroot need root.
+    exec sudo --preserve-env=NODE_EXTRA_CA_CERTS,FRESH_DEBIAN_KEEP,FRESH_DEBIAN_CPUS -- "$0" "$@"
+fi
 case "$1" in
     12) suite=bookworm ;;
     13) suite=trixie ;;
@@ -24,10 +28,6 @@ case "$1" in
 esac
 shift
 [ $# -gt 0 ] || set -- bash .ci/run
-if [ "$(id -u)" -ne 0 ]; then
-    echo "fresh-debian: debootstrap and chroot need root; run it with sudo" >&2
-    exit 1
-fi
 for tool in debootstrap unshare git apt-get; do
     command -v "$tool" >/dev/null || { echo "fresh-debian: $tool is missing (apt-get install debootstrap)" >&2; exit 1; }
 done
