@@ -8,8 +8,8 @@
 # from a cached debootstrap tarball (/var/cache/quintarole/) and removed at the end
 # (FRESH_DEBIAN_KEEP=1 keeps it). The chroot's mounts live in a mount and PID namespace of their
 # own, so they and every process in it go when the command ends, fails or is interrupted.
-# FRESH_DEBIAN_CPUS=LIST runs it on those processors only (taskset's list: 0-5), at a lower
-# priority either way.
+# FRESH_DEBIAN_JOBS=N builds and tests N at a time (default: one a processor), at a lower priority
+# either way.
 set -euo pipefail
 
 usage() {
@@ -19,7 +19,7 @@ usage() {
 [ $# -ge 1 ] || usage
 if [ "$(id -u)" -ne 0 ]; then
     # debootstrap and chroot need root.
-    exec sudo --preserve-env=NODE_EXTRA_CA_CERTS,FRESH_DEBIAN_KEEP,FRESH_DEBIAN_CPUS -- "$0" "$@"
+    exec sudo --preserve-env=NODE_EXTRA_CA_CERTS,FRESH_DEBIAN_KEEP,FRESH_DEBIAN_JOBS -- "$0" "$@"
 fi
 case "$1" in
     12) suite=bookworm ;;
@@ -58,6 +58,12 @@ tarball=$cache/debootstrap-$suite-$arch.tgz
 work=$checkout/build/fresh-debian
 root=$work/$suite
 mkdir -p "$cache" "$work"
+# One run of a release at a time: they share the root's place and the cached tarball.
+exec 9>"$work/$suite.lock"
+if ! flock -n 9; then
+    echo "fresh-debian: another run of Debian $suite is under way" >&2
+    exit 1
+fi
 
 child=
 cleanup() {
@@ -150,15 +156,16 @@ done
 git clone -q --no-hardlinks "$checkout" "$root/root/quintarole"
 git -C "$root/root/quintarole" checkout -q -B fresh-debian "$commit"
 
-cpus=()
-if [ -n "${FRESH_DEBIAN_CPUS:-}" ]; then
-    cpus=(taskset -c "$FRESH_DEBIAN_CPUS")
+# nproc, and with it ./run's ctest, follows OMP_NUM_THREADS; cmake --build follows its own variable.
+# Processors are not pinned: a test's time limits hold only while it gets a fair share.
+if [ -n "${FRESH_DEBIAN_JOBS:-}" ]; then
+    env+=(OMP_NUM_THREADS="$FRESH_DEBIAN_JOBS" CMAKE_BUILD_PARALLEL_LEVEL="$FRESH_DEBIAN_JOBS")
 fi
 echo "fresh-debian: running '$*' in Debian $suite (commit ${commit:0:12})"
 prepared=$(date +%s)
 set +e
 # proc of the namespace's own PIDs, sys, dev with a shared-memory tmpfs of its own (Chromium).
-isolated "${cpus[@]}" bash -c '
+isolated bash -c '
     root=$1
     shift
     mount -t proc proc "$root/proc" &&
@@ -166,7 +173,7 @@ isolated "${cpus[@]}" bash -c '
     mount --rbind /dev "$root/dev" &&
     mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm" || exit 1
     chroot "$root" /usr/bin/env -i "$@"
-' fresh-debian "$root" "${env[@]}" nice -n 10 bash -c 'cd /root/quintarole && exec "$@"' command "$@"
+' fresh-debian "$root" "${env[@]}" nice -n 5 bash -c 'cd /root/quintarole && exec "$@"' command "$@"
 status=$?
 set -e
 end=$(date +%s)
