@@ -1,7 +1,7 @@
 # Installs the build into a temporary prefix and checks what a distribution gets: the files, the
 # desktop entry and metainfo through their validators, the manual pages through man, and the
 # installed programs run headless.
-#   cmake -DBUILD=DIR -DAPP_ID=ID -DSIZES=16,32,... -P check_install.cmake
+#   cmake -DBUILD=DIR -DAPP_ID=ID -DSIZES=16,32,... -DBINDIR=games -P check_install.cmake
 string(REPLACE "," ";" SIZES "${SIZES}")
 set(root ${BUILD}/install-check)
 set(prefix ${root}/usr)
@@ -19,8 +19,9 @@ endfunction()
 
 must(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
-set(expected bin/quintarole bin/quintarole-engine share/applications/quintarole.desktop
-    share/metainfo/${APP_ID}.metainfo.xml share/man/man6/quintarole.6 share/man/man6/quintarole-engine.6)
+set(expected ${BINDIR}/quintarole ${BINDIR}/quintarole-engine share/applications/quintarole.desktop
+    share/metainfo/${APP_ID}.metainfo.xml share/man/man6/quintarole.6.gz share/man/man6/quintarole-engine.6.gz
+    share/doc/quintarole/copyright share/doc/quintarole/changelog.Debian.gz)
 foreach(size ${SIZES})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/quintarole.png)
 endforeach()
@@ -50,7 +51,7 @@ endif()
 must(appstreamcli validate --no-net --explain ${prefix}/share/metainfo/${APP_ID}.metainfo.xml)
 message(STATUS "appstreamcli: ${out}")
 foreach(page quintarole.6 quintarole-engine.6)
-    must(${CMAKE_COMMAND} -E env MANWIDTH=80 man --warnings -l ${prefix}/share/man/man6/${page})
+    must(${CMAKE_COMMAND} -E env MANWIDTH=80 man --warnings -l ${prefix}/share/man/man6/${page}.gz)
     if(NOT "${err}" STREQUAL "")
         message(FATAL_ERROR "man ${page}:\n${err}")
     endif()
@@ -59,13 +60,13 @@ endforeach()
 # The installed game, headless: a new game, a move, a picture of it.
 file(WRITE ${root}/script "tap 25 307\ntap 35 254\nidle\ntap 120 81\ntap 120 111\nidle\nshot ${root}/move.png\n")
 must(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY XDG_RUNTIME_DIR=${root}/runtime
-     ${prefix}/bin/quintarole --headless --store ${root}/store
+     ${prefix}/${BINDIR}/quintarole --headless --store ${root}/store
      INPUT_FILE ${root}/script)
 if(NOT EXISTS ${root}/move.png)
     message(FATAL_ERROR "the installed game saved no picture:\n${err}")
 endif()
 file(WRITE ${root}/engine "play w..b.....w.b.wwbbbwbw w 9 5\n")
-must(${prefix}/bin/quintarole-engine INPUT_FILE ${root}/engine)
+must(${prefix}/${BINDIR}/quintarole-engine INPUT_FILE ${root}/engine)
 if(NOT out STREQUAL "w..b.w.....b.wwbbbwbw b - 0\n")
     message(FATAL_ERROR "the installed engine answered: ${out}")
 endif()

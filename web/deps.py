@@ -8,6 +8,7 @@ The sources are fetched through a private apt source list made from the system's
 entries (as deb-src), so the system's apt configuration is read, never changed, and no mirror is
 named here. DEPS_DIR/prefix then holds include/ and lib/ for both libraries.
 """
+import functools
 import glob
 import os
 import pathlib
@@ -31,8 +32,26 @@ def codename():
     sys.exit("deps: no VERSION_CODENAME in /etc/os-release")
 
 
+# deb822 field -> the name of the same option in a one-line entry's [ ... ].
+FIELDS = {"architectures": "arch", "architectures-add": "arch+", "architectures-remove": "arch-",
+          "languages": "lang", "languages-add": "lang+", "languages-remove": "lang-",
+          "targets": "target", "targets-add": "target+", "targets-remove": "target-",
+          "pdiffs": "pdiffs", "by-hash": "by-hash", "trusted": "trusted", "signed-by": "signed-by",
+          "check-valid-until": "check-valid-until", "valid-until-min": "valid-until-min",
+          "valid-until-max": "valid-until-max", "check-date": "check-date",
+          "date-max-future": "date-max-future", "inrelease-path": "inrelease-path",
+          "allow-insecure": "allow-insecure", "allow-weak": "allow-weak",
+          "allow-downgrade-to-insecure": "allow-downgrade-to-insecure", "snapshot": "snapshot"}
+OPTIONS = {option: field for field, option in FIELDS.items()}
+# Options whose value is a list: comma-separated in a one-line entry, space-separated in deb822.
+LISTS = {"arch", "arch+", "arch-", "lang", "lang+", "lang-", "target", "target+", "target-"}
+# Places apt cannot fetch a source package from over the network.
+LOCAL_SCHEMES = ("file:", "cdrom:", "copy:", "mirror+file:")
+
+
 def stanzas(text):
-    """The stanzas of a deb822 .sources file, comment lines left out."""
+    """The stanzas of a deb822 .sources file as {field: value}, comment lines left out. A value
+    keeps its continuation lines (an inline Signed-By key), each without its leading space."""
     stanza = {}
     key = None
     for line in text.splitlines() + [""]:
@@ -43,47 +62,96 @@ def stanzas(text):
                 yield stanza
             stanza, key = {}, None
         elif line[0].isspace() and key:
-            stanza[key] += " " + line.strip()
+            stanza[key] += "\n" + line.strip()
         elif ":" in line:
             key, value = line.split(":", 1)
             key = key.strip().lower()
             stanza[key] = value.strip()
 
 
-def source_entries(suites):
-    """deb-src lines for the system's own `deb` entries of the release's main component."""
-    entries = []
-    for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-        for s in stanzas(pathlib.Path(path).read_text()):
-            if "deb" not in s.get("types", "").split() or s.get("enabled", "yes") == "no":
-                continue
-            if "main" not in s.get("components", "").split():
-                continue
-            options = f"[signed-by={s['signed-by']}] " if "signed-by" in s else ""
-            for uri in s.get("uris", "").split():
-                for suite in s.get("suites", "").split():
-                    if suite in suites:
-                        entries.append(f"deb-src {options}{uri} {suite} main")
-    lists = ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list"))
-    for path in lists:
-        if not os.path.exists(path):
+def deb822_entries(text):
+    """(types, uris, suites, components, options) of each enabled stanza of a .sources file."""
+    for s in stanzas(text):
+        if s.get("enabled", "yes").lower() == "no":
             continue
-        for line in pathlib.Path(path).read_text().splitlines():
-            words = line.split("#", 1)[0].split()
-            if len(words) < 4 or words[0] != "deb":
+        options = {}
+        for field, value in s.items():
+            if field in ("types", "uris", "suites", "components", "enabled"):
                 continue
-            options = []
-            rest = words[1:]
-            if rest[0].startswith("["):
-                while rest and not rest[0].endswith("]"):
-                    options.append(rest.pop(0))
-                options.append(rest.pop(0))
-            uri, suite, components = rest[0], rest[1], rest[2:]
-            if suite in suites and "main" in components:
-                entries.append(" ".join(["deb-src"] + options + [uri, suite, "main"]))
-    if not entries:
-        sys.exit("deps: the system's apt sources have no Debian main entry to fetch sources from")
+            name = FIELDS.get(field, field)
+            options[name] = value.split() if name in LISTS else value
+        yield (s.get("types", "").split(), s.get("uris", "").split(), s.get("suites", "").split(),
+               s.get("components", "").split(), options)
+
+
+def one_line_entries(text):
+    """(types, uris, suites, components, options) of each line of a sources.list."""
+    for line in text.splitlines():
+        words = line.split("#", 1)[0].split()
+        if len(words) < 3 or words[0] not in ("deb", "deb-src"):
+            continue
+        kind, rest = words[0], words[1:]
+        options = {}
+        if rest[0].startswith("["):
+            inside = []
+            while rest:
+                inside.append(rest.pop(0))
+                if inside[-1].endswith("]"):
+                    break
+            for option in " ".join(inside).strip("[] ").split():
+                name, _, value = option.partition("=")
+                options[name] = value.split(",") if name in LISTS else value
+        if rest and "[" in rest[0] and "]" not in rest[0]:
+            # A cdrom: entry names its disc in brackets, with spaces.
+            while len(rest) > 1 and "]" not in rest[0]:
+                rest[0:2] = [rest[0] + " " + rest[1]]
+        if len(rest) < 2:
+            continue
+        yield [kind], [rest[0]], [rest[1]], rest[2:], options
+
+
+def system_entries(etc="/etc/apt"):
+    """Every entry of the system's apt sources, both forms, in the order apt reads them."""
+    etc = pathlib.Path(etc)
+    entries = []
+    if (etc / "sources.list").exists():
+        entries += one_line_entries((etc / "sources.list").read_text())
+    for path in sorted((etc / "sources.list.d").glob("*")):
+        if path.suffix == ".list":
+            entries += one_line_entries(path.read_text())
+        elif path.suffix == ".sources":
+            entries += deb822_entries(path.read_text())
     return entries
+
+
+def source_stanzas(suites, etc="/etc/apt"):
+    """A deb822 source list of deb-src entries for the release's main component, one per archive
+    and suite the system's own entries name, each with the options of all of them (one entry
+    may give Signed-By where another repeats the archive without it; apt takes that from the
+    system's files, but not from two entries of one list that disagree)."""
+    merged = {}
+    for types, uris, entry_suites, components, options in system_entries(etc):
+        if not {"deb", "deb-src"} & set(types) or "main" not in components:
+            continue
+        for uri in uris:
+            if uri.startswith(LOCAL_SCHEMES):
+                continue
+            for suite in entry_suites:
+                if suite not in suites:
+                    continue
+                kept = merged.setdefault((uri.rstrip("/") + "/", suite), {})
+                for name, value in options.items():
+                    kept.setdefault(name, value)
+    if not merged:
+        sys.exit("deps: the system's apt sources have no Debian main entry to fetch sources from")
+    text = []
+    for (uri, suite), options in merged.items():
+        lines = ["Types: deb-src", f"URIs: {uri}", f"Suites: {suite}", "Components: main"]
+        for name, value in sorted(options.items()):
+            value = " ".join(value) if isinstance(value, list) else value
+            lines.append(f"{OPTIONS.get(name, name).title()}: {value}".rstrip().replace("\n", "\n "))
+        text.append("\n".join(lines) + "\n")
+    return "\n".join(text)
 
 
 def wanted_versions():
@@ -97,16 +165,37 @@ def wanted_versions():
     return versions
 
 
+def upstream(version):
+    """A Debian version without its epoch and its Debian revision."""
+    return version.split(":", 1)[-1].rsplit("-", 1)[0]
+
+
+def newest_first(versions):
+    def compare(a, b):
+        if a == b:
+            return 0
+        return 1 if subprocess.run(["dpkg", "--compare-versions", a, "gt", b]).returncode == 0 else -1
+
+    return sorted(versions, key=functools.cmp_to_key(compare), reverse=True)
+
+
+def candidates(version, offered):
+    """The installed version, then the other versions the archive offers of the same upstream
+    version, newest first: an index can name a revision its pool does not hold yet."""
+    return [version] + newest_first({v for v in offered if v != version and upstream(v) == upstream(version)})
+
+
 def fetch(deps, versions):
-    """Unpacks each source package (Debian's patches applied) into deps/src/NAME."""
+    """Unpacks each source package (Debian's patches applied) into deps/src/NAME and says in
+    deps/src/NAME.version which version it is, for which installed one."""
     apt = deps / "apt"
     (apt / "lists" / "partial").mkdir(parents=True, exist_ok=True)
     (apt / "archives" / "partial").mkdir(parents=True, exist_ok=True)
     release = codename()
-    entries = source_entries({release, f"{release}-updates", f"{release}-security"})
-    (apt / "sources.list").write_text("\n".join(entries) + "\n")
+    # A deb822 list, so that each entry keeps its options whatever they are (an inline key too).
+    (apt / "private.sources").write_text(source_stanzas({release, f"{release}-updates", f"{release}-security"}))
     options = [
-        "-o", f"Dir::Etc::SourceList={apt / 'sources.list'}",
+        "-o", f"Dir::Etc::SourceList={apt / 'private.sources'}",
         "-o", "Dir::Etc::SourceParts=/dev/null",
         "-o", f"Dir::State::Lists={apt / 'lists'}",
         "-o", f"Dir::Cache={apt}",
@@ -121,7 +210,22 @@ def fetch(deps, versions):
     shutil.rmtree(download, ignore_errors=True)
     download.mkdir(parents=True)
     for source, version in versions.items():
-        run(["apt-get", "-qq", *options, "source", "--download-only", f"{source}={version}"], cwd=download)
+        shown = subprocess.run(["apt-cache", *options, "showsrc", source], capture_output=True, text=True)
+        offered = {s["version"] for s in stanzas(shown.stdout) if s.get("package") == source and "version" in s}
+        fetched = None
+        for candidate in candidates(version, offered):
+            if candidate != version:
+                print(f"deps: {source} {version} could not be fetched; trying {candidate}, "
+                      "the newest left of the same upstream version", flush=True)
+            for stale in download.glob(f"{source}_*"):
+                stale.unlink()
+            print("deps: apt-get source --download-only", f"{source}={candidate}", flush=True)
+            if subprocess.run(["apt-get", "-qq", *options, "source", "--download-only", f"{source}={candidate}"],
+                              cwd=download).returncode == 0:
+                fetched = candidate
+                break
+        if fetched is None:
+            sys.exit(f"deps: no {source} source package of upstream version {upstream(version)} could be fetched")
         found = glob.glob(str(download / f"{source}_*.dsc"))
         if len(found) != 1:
             sys.exit(f"deps: apt fetched no {source} source package")
@@ -131,6 +235,20 @@ def fetch(deps, versions):
         target.parent.mkdir(parents=True, exist_ok=True)
         # apt checked every file against the signed index; the keyring check is apt's, not ours.
         run(["dpkg-source", "--no-check", "-x", str(dsc), str(target)], cwd=download)
+        (deps / "src" / f"{source}.version").write_text(f"{fetched} {version}\n")
+        if fetched != version:
+            print(f"deps: building {source} {fetched} for the installed {version}", flush=True)
+
+
+def unpacked(deps, source):
+    """(the unpacked version, the installed version it was fetched for), or None."""
+    try:
+        fetched, installed = (deps / "src" / f"{source}.version").read_text().split()
+    except (OSError, ValueError):
+        return None
+    if changelog_version(deps / "src" / source) != fetched:
+        return None
+    return fetched, installed
 
 
 def build_sqlite(deps, prefix, jobs):
@@ -175,12 +293,11 @@ def main():
         return
     jobs = min(6, os.cpu_count() or 1)
     stamp.unlink(missing_ok=True)
-    present = all((deps / "src" / name / "debian" / "changelog").exists() for name in versions)
-    if not present or not all(changelog_version(deps / "src" / n) == v for n, v in versions.items()):
+    if not all((unpacked(deps, n) or ("", ""))[1] == v for n, v in versions.items()):
         fetch(deps, versions)
     for name, version in versions.items():
-        if changelog_version(deps / "src" / name) != version:
-            sys.exit(f"deps: the unpacked {name} is not version {version}")
+        if (unpacked(deps, name) or ("", ""))[1] != version:
+            sys.exit(f"deps: the unpacked {name} is not one for version {version}")
     build_sqlite(deps, prefix, jobs)
     build_freetype(deps, prefix, jobs)
     stamp.write_text(wanted)

@@ -1,6 +1,7 @@
 // PNG (stored, uncompressed deflate blocks) and BMP files of a frame, with no library.
 #include "platform/headless/headless_presenter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform::headless {

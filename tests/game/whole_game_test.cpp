@@ -6,6 +6,7 @@
 #include "opponent/analysis_board.h"
 #include "opponent/novice.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {

@@ -11,6 +11,7 @@
 #include "support/dialog_driver.h"
 #include "support/store.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "support/scoreboard.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {

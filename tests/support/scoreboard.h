@@ -5,6 +5,7 @@
 #include "records/scoreboard.h"
 #include "support/store.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <string>

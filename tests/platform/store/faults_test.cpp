@@ -1,6 +1,7 @@
 #include "platform/store/registry.h"
 #include "support/store.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sqlite3.h>

@@ -1,0 +1,45 @@
+# The manual pages say what the programs read: every command the engine answers, every environment
+# variable the game reads; and they render without a warning and without a path broken by a hyphen.
+#   cmake -DSOURCE_DIR=DIR -DBUILD=DIR -P check_manuals.cmake
+file(READ ${SOURCE_DIR}/engine/protocol.cpp protocol)
+string(REGEX MATCHALL "fields\\[0\\] == \"[a-z]+\"" commands "${protocol}")
+file(READ ${SOURCE_DIR}/desktop/quintarole-engine.6 page)
+foreach(command ${commands})
+    string(REGEX REPLACE ".*\"([a-z]+)\"" "\\1" command "${command}")
+    if(NOT page MATCHES "\n\\.BI? \"?${command}[ \"\n]")
+        message(SEND_ERROR "quintarole-engine.6 does not list the command ${command}")
+    endif()
+endforeach()
+
+set(sources)
+foreach(folder app platform shell records game resources opponent)
+    file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+    list(APPEND sources ${found})
+endforeach()
+file(READ ${SOURCE_DIR}/desktop/quintarole.6 page)
+string(REGEX REPLACE ".*\n\\.SH ENVIRONMENT\n(.*)\n\\.SH FILES.*" "\\1" environment "${page}")
+foreach(source ${sources})
+    file(STRINGS ${source} reads REGEX "getenv\\(\"[A-Z_]+\"\\)")
+    foreach(read ${reads})
+        string(REGEX REPLACE ".*getenv\\(\"([A-Z_]+)\"\\).*" "\\1" name "${read}")
+        if(NOT environment MATCHES "\n\\.B ${name}\n")
+            message(SEND_ERROR "quintarole.6 does not list ${name}, which ${source} reads")
+        endif()
+    endforeach()
+endforeach()
+
+foreach(page quintarole.6 quintarole-engine.6)
+    foreach(width 60 80 100)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=${width} LC_ALL=C.UTF-8
+                                man --warnings -l ${BUILD}/desktop/${page}
+                        OUTPUT_VARIABLE text ERROR_VARIABLE warnings RESULT_VARIABLE status)
+        if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+            message(SEND_ERROR "man ${page} at ${width} columns: ${status}\n${warnings}")
+        endif()
+        # A word cut at the end of a line ends in a hyphen (U+2010 in UTF-8).
+        string(REGEX MATCHALL "[^ \n]*[/~.][^ \n]*(‐|-)\n" cut "${text}")
+        if(cut)
+            message(SEND_ERROR "man ${page} at ${width} columns breaks a path: ${cut}")
+        endif()
+    endforeach()
+endforeach()
