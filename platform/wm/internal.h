@@ -2,8 +2,9 @@
 // compositing, threads). Nothing outside platform/ includes this.
 #pragma once
 
+#include "platform/gdi/surface.h"
+#include "platform/system/thread.h"
 #include "platform/wm/presenter.h"
-#include "platform/wm/surface.h"
 #include "platform/wm/window.h"
 
 #include <chrono>
@@ -86,7 +87,9 @@ struct Timer {
 };
 
 struct State {
-    std::mutex mutex; // guards everything here; never held while a window procedure runs
+    // Guards everything here; never held while a window procedure runs. The waits' own lock, so
+    // that a wait on the window thread sees every message sent to it (system/thread.h).
+    std::mutex& mutex = waitLock();
     std::vector<std::unique_ptr<Window>> slots;
     std::vector<std::uint32_t> generations;
     std::vector<std::shared_ptr<WindowClass>> classes;

@@ -165,9 +165,28 @@ ThreadQueue* existingQueue(DWORD thread) {
     return it != state().queues.end() ? it->second.get() : nullptr;
 }
 
+namespace {
+
+// How a wait on a thread that owns windows reaches what is sent to it.
+constexpr SentWork QueuedWork{
+    [](DWORD thread) {
+        const ThreadQueue* q = existingQueue(thread);
+        return q != nullptr && (!q->sent.empty() || !q->calls.empty());
+    },
+    [](DWORD thread, std::condition_variable* changed) {
+        if (ThreadQueue* q = existingQueue(thread)) {
+            q->waitInterrupt = changed;
+        }
+    },
+    [] { runSentMessages(); },
+};
+
+} // namespace
+
 ThreadQueue& queueOf(DWORD thread) {
     auto& slot = state().queues[thread];
     if (!slot) {
+        registerSentWork(&QueuedWork);
         slot = std::make_shared<ThreadQueue>();
         slot->thread = thread;
         if (thread == me()) {

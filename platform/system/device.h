@@ -1,0 +1,23 @@
+// The device's speaker and screen, as the system's calls (sounds, the display's orientation) reach
+// them: through the presenter, which the window manager above owns and registers here.
+#pragma once
+
+#include "platform/system/types.h"
+
+#include <cstddef>
+
+namespace platform {
+
+// Each answers false when there is no presenter to do it.
+struct Device {
+    bool (*playWave)(const void* data, std::size_t size); // nullptr data: stop what plays
+    bool (*beep)(UINT kind);
+    bool (*orientation)(int& degrees);
+    bool (*setOrientation)(int degrees);
+};
+
+void registerDevice(const Device* device);
+// The registered device; nullptr before the window manager took up a presenter.
+const Device* device();
+
+} // namespace platform
