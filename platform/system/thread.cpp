@@ -18,7 +18,17 @@ struct WaitObject {
     bool manualReset = true;
     bool signalled = false;
     bool closed = false;
+    int waiting = 0; // WaitForSingleObject calls under way on it
     std::condition_variable changed;
+};
+
+// Counts a wait on the object while it lasts; made and dropped with waitLock() held.
+struct CountedWait {
+    explicit CountedWait(WaitObject& o) : object(o) { ++object.waiting; }
+    ~CountedWait() { --object.waiting; }
+    CountedWait(const CountedWait&) = delete;
+    CountedWait& operator=(const CountedWait&) = delete;
+    WaitObject& object;
 };
 
 // Guarded by waitLock(), which the window manager shares, so that a wait on the window thread can
@@ -135,6 +145,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
     const auto deadline = timeoutMs == INFINITE ? Clock::time_point::max()
                                                 : Clock::now() + std::chrono::milliseconds(timeoutMs);
     const DWORD self = GetCurrentThreadId();
+    const CountedWait counted(*object);
     for (;;) {
         if (object->closed) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -180,6 +191,12 @@ std::atomic<platform::HandleCloser> foreignCloser{nullptr};
 std::mutex& platform::waitLock() {
     static auto* lock = new std::mutex(); // never destroyed: threads still running at exit use it
     return *lock;
+}
+
+int platform::threadsWaitingOn(HANDLE handle) {
+    std::lock_guard lock(waitLock());
+    auto found = table().find(reinterpret_cast<std::uintptr_t>(handle));
+    return found != table().end() ? found->second->waiting : 0;
 }
 
 void platform::registerSentWork(const SentWork* work) {

@@ -421,6 +421,12 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 
 namespace platform {
 
+int sentMessagesWaiting() {
+    std::lock_guard lock(state().mutex);
+    const ThreadQueue* q = existingQueue(GetCurrentThreadId());
+    return q != nullptr ? static_cast<int>(q->sent.size()) : 0;
+}
+
 bool pumpMessages(const std::function<bool()>& until, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     // Idle waits are sliced, so that a condition another thread makes true is seen soon.
