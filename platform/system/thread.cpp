@@ -2,6 +2,8 @@
 // share of the object, so a CloseHandle from another thread ends the wait with WAIT_FAILED.
 #include "platform/system/thread.h"
 
+#include "platform/system/sent_work.h"
+
 #include <atomic>
 #include <chrono>
 #include <map>

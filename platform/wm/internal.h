@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi/surface.h"
+#include "platform/system/sent_work.h"
 #include "platform/system/thread.h"
 #include "platform/wm/presenter.h"
 #include "platform/wm/window.h"
