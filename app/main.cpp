@@ -40,7 +40,6 @@ constexpr const char* Help =
 
 struct Flags {
     int scale = 0; // the largest that fits the display
-    bool scaleGiven = false;
     std::string store;
     bool storeGiven = false;
     bool landscape = false;
@@ -92,7 +91,6 @@ Flags parseFlags(int argc, char** argv) {
                 badUsage("--scale wants a whole number from 1 to 8, not \"" + value + "\"");
             }
             flags.scale = scale;
-            flags.scaleGiven = true;
         } else if (name == "--store") {
             flags.store = valueOf(name, inlineValue, hasInline, i, argc, argv);
             if (flags.store.empty()) {

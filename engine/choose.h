@@ -1,11 +1,13 @@
 // One computer move, set up exactly as the game's worker sets it up.
 #pragma once
 
+#include "game/board.h"
+
 #include <cstdint>
 
 struct ChooseQuery {
-    std::int32_t states[21]; // Black, White or Empty; Black is to move
-    std::int32_t level;      // 1 Novice, 2 or more a search to that depth
+    std::int32_t states[PointCount]; // Black, White or Empty; Black is to move
+    std::int32_t level;              // 1 Novice, 2 or more a search to that depth
     std::int32_t lastFrom;
     std::int32_t lastTo;
     std::int32_t count; // the computer's move count, this move counted

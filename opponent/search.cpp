@@ -338,10 +338,6 @@ template <class Count, bool Top, bool Leaf>
     return best;
 }
 
-// searchMoves at depth 1 below the root, the most of the work: the children are evaluated from
-// the sets kept per stone and per move, and only a child with a capture is made whole. The side
-// to move in the children is the other one; its stones, their lines and zones are the same in
-// every child without a capture.
 // zonesHolding of each point alone.
 struct PointZones {
     std::uint8_t of[PointCount];
@@ -357,6 +353,10 @@ struct PointZones {
 };
 constexpr PointZones pointZones;
 
+// searchMoves at depth 1 below the root, the most of the work: the children are evaluated from
+// the sets kept per stone and per move, and only a child with a capture is made whole. The side
+// to move in the children is the other one; its stones, their lines and zones are the same in
+// every child without a capture.
 template <class Count>
 [[gnu::always_inline]] inline std::int32_t searchLeaves(const Position& at, std::int32_t side,
                                                         std::int32_t alpha, std::int32_t beta) {

@@ -25,7 +25,7 @@ void makeFullScreen(HWND dialog) {
 
 void giveEmptyMenuBar(HWND dialog) {
     SHMENUBARINFO info{};
-    info.cbSize = 36;
+    info.cbSize = sizeof info;
     info.hwndParent = dialog;
     info.dwFlags = SHCMBF_EMPTYBAR;
     SHCreateMenuBar(&info);

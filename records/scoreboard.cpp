@@ -12,7 +12,7 @@
 #include <vector>
 
 WCHAR ownerName[OwnerNameLength] = {};
-HANDLE scoreDbHandle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+HANDLE scoreDbHandle = INVALID_HANDLE_VALUE;
 
 namespace {
 

@@ -31,7 +31,7 @@ void onCreate(HWND hWnd) {
     menuBar = createMenuBar(hWnd);
     setUpKeyboard(hWnd);
     activateInfo = {};
-    activateInfo.cbSize = 12;
+    activateInfo.cbSize = sizeof activateInfo;
     prepareBackBuffer(hWnd);
     loadAnalysisBoard();
     updateMenuBarButtons();
@@ -186,7 +186,7 @@ LRESULT mainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HWND createMenuBar(HWND hWnd) {
     SHMENUBARINFO info = {};
-    info.cbSize = 36;
+    info.cbSize = sizeof info;
     info.hwndParent = hWnd;
     info.dwFlags = 0;
     info.nToolBarId = MenuBarResource;
@@ -247,7 +247,7 @@ bool createMainWindow(HINSTANCE hInstance, int nCmdShow) {
         c = 0;
     }
     if (!readOwnerName(ownerName)) {
-        wcsncpy(ownerName, u"Dr. Quintarole", 36);
+        wcsncpy(ownerName, u"Dr. Quintarole", OwnerNameLength);
     }
     ensureScoreRecord();
 

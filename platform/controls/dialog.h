@@ -82,6 +82,11 @@ INT_PTR runPixelDialog(LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC proce
 // The dialog that runs its modal loop innermost, or null.
 HWND activeModalDialog();
 
+// A dialog's menu bar goes with the dialog. The shell above, which makes menu bars, registers how
+// to find a window's own (null when it has none) as it makes its first.
+using MenuBarFinder = HWND (*)(HWND owner);
+void registerMenuBarFinder(MenuBarFinder finder);
+
 } // namespace platform
 
 namespace platform {

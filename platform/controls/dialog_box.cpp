@@ -3,10 +3,10 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/gdi/gdi.h"
-#include "platform/shell/shell.h"
 #include "platform/system/resource.h"
 #include "platform/wm/presenter.h"
 
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +27,9 @@ struct DialogState {
     INT_PTR result = 0;
     bool framed = false; // a small dialog draws its frame; a full-screen one does not need it
 };
+
+// The shell's, once it made a menu bar.
+std::atomic<platform::MenuBarFinder> menuBarFinder{nullptr};
 
 // Window thread only.
 std::unordered_map<HWND, DialogState*> dialogs;
@@ -171,7 +174,8 @@ HWND firstTabStop(HWND dialog) {
 }
 
 void destroyDialog(HWND dialog, DialogState& state) {
-    HWND bar = platform::menuBarOf(dialog);
+    const platform::MenuBarFinder findMenuBar = menuBarFinder.load(std::memory_order_acquire);
+    HWND bar = findMenuBar != nullptr ? findMenuBar(dialog) : nullptr;
     if (bar != nullptr) {
         DestroyWindow(bar);
     }
@@ -350,6 +354,10 @@ DialogBaseUnits dialogBaseUnits(HFONT font) {
 
 INT_PTR runPixelDialog(LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC procedure, LPARAM initParam) {
     return runDialog(moduleInstance(), dialogTemplate, owner, procedure, initParam, true);
+}
+
+void registerMenuBarFinder(MenuBarFinder finder) {
+    menuBarFinder.store(finder, std::memory_order_release);
 }
 
 HWND activeModalDialog() {

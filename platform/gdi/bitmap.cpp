@@ -33,19 +33,32 @@ struct Decoded {
     std::size_t extent = 0; // bytes the image took, file header included
 };
 
-// Every offset is checked against the data before it is read.
-std::optional<Decoded> decode(const BYTE* bytes, std::size_t size) {
-    Reader in{bytes, size};
+// What the headers say about an image, checked: its size and depth, where its colour table is and
+// how many colours it holds, and what the file header gives.
+struct Layout {
+    std::int32_t width = 0;
+    long rows = 0;
+    bool topDown = false;
+    std::uint16_t bpp = 0;
+    std::size_t tables = 0; // the colour table
+    std::uint32_t paletteSize = 0;
+    std::optional<std::size_t> bitsOffset; // where the file header puts the pixels
+    std::size_t fileSize = 0;
+};
+
+// The file header (optional) and the info header, with its bit fields and colour counts; nullopt
+// for anything but the layouts we read.
+std::optional<Layout> readLayout(const Reader& in) {
+    Layout layout;
     std::size_t header = 0;
-    std::optional<std::size_t> bitsOffset;
-    std::size_t fileSize = size;
-    if (in.has(0, 14) && bytes[0] == 'B' && bytes[1] == 'M') {
-        fileSize = in.u32(2);
-        if (fileSize < 14 || fileSize > size) {
+    layout.fileSize = in.size;
+    if (in.has(0, 14) && in.data[0] == 'B' && in.data[1] == 'M') {
+        layout.fileSize = in.u32(2);
+        if (layout.fileSize < 14 || layout.fileSize > in.size) {
             // Some writers leave the size 0; trust only what is there.
-            fileSize = size;
+            layout.fileSize = in.size;
         }
-        bitsOffset = in.u32(10);
+        layout.bitsOffset = in.u32(10);
         header = 14;
     }
     if (!in.has(header, 40)) {
@@ -55,69 +68,63 @@ std::optional<Decoded> decode(const BYTE* bytes, std::size_t size) {
     if (headerSize < 40 || !in.has(header, headerSize)) {
         return std::nullopt;
     }
-    auto width = static_cast<std::int32_t>(in.u32(header + 4));
+    layout.width = static_cast<std::int32_t>(in.u32(header + 4));
     auto height = static_cast<std::int32_t>(in.u32(header + 8));
     std::uint16_t planes = in.u16(header + 12);
-    std::uint16_t bpp = in.u16(header + 14);
+    layout.bpp = in.u16(header + 14);
     std::uint32_t compression = in.u32(header + 16);
     std::uint32_t colorsUsed = in.u32(header + 32);
-    bool topDown = height < 0;
-    long rows = topDown ? -static_cast<long>(height) : height;
-    if (width <= 0 || width > MaxSide || rows <= 0 || rows > MaxSide || planes != 1) {
+    layout.topDown = height < 0;
+    layout.rows = layout.topDown ? -static_cast<long>(height) : height;
+    if (layout.width <= 0 || layout.width > MaxSide || layout.rows <= 0 || layout.rows > MaxSide ||
+        planes != 1) {
         return std::nullopt;
     }
+    const std::uint16_t bpp = layout.bpp;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
         return std::nullopt;
     }
-    std::size_t tables = header + headerSize;
+    layout.tables = header + headerSize;
     if (compression == 3) { // bit fields: only the plain 8-8-8 layout of 32-bit pixels
-        std::size_t masks = headerSize >= 52 ? header + 40 : tables;
+        std::size_t masks = headerSize >= 52 ? header + 40 : layout.tables;
         if (bpp != 32 || !in.has(masks, 12) || in.u32(masks) != 0x00FF0000 ||
             in.u32(masks + 4) != 0x0000FF00 || in.u32(masks + 8) != 0x000000FF) {
             return std::nullopt;
         }
         if (headerSize < 52) {
-            tables += 12;
+            layout.tables += 12;
         }
     } else if (compression != 0) {
         return std::nullopt;
     }
-    std::uint32_t paletteSize = 0;
     if (bpp <= 8) {
         std::uint32_t most = 1u << bpp;
-        paletteSize = colorsUsed == 0 ? most : colorsUsed;
-        if (paletteSize > most) {
+        layout.paletteSize = colorsUsed == 0 ? most : colorsUsed;
+        if (layout.paletteSize > most) {
             return std::nullopt;
         }
     } else if (colorsUsed > 256) {
         return std::nullopt;
     } else {
-        paletteSize = 0; // a palette may follow, but true-colour pixels do not use it
-        tables += static_cast<std::size_t>(colorsUsed) * 4;
+        layout.paletteSize = 0; // a palette may follow, but true-colour pixels do not use it
+        layout.tables += static_cast<std::size_t>(colorsUsed) * 4;
     }
-    if (!in.has(tables, static_cast<std::size_t>(paletteSize) * 4)) {
+    if (!in.has(layout.tables, static_cast<std::size_t>(layout.paletteSize) * 4)) {
         return std::nullopt;
     }
-    std::uint32_t palette[256] = {};
-    for (std::uint32_t i = 0; i < paletteSize; ++i) {
-        std::size_t at = tables + i * 4;
-        palette[i] = (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (bytes[at + 1] << 8) | bytes[at];
-    }
-    std::size_t pixelsAt = bitsOffset ? *bitsOffset : tables + static_cast<std::size_t>(paletteSize) * 4;
-    std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-    std::size_t need = stride * static_cast<std::size_t>(rows);
-    if (pixelsAt < tables || !in.has(pixelsAt, need) || pixelsAt + need > fileSize) {
-        return std::nullopt;
-    }
-    Decoded out;
-    out.bitsPerPixel = bpp;
-    out.extent = bitsOffset ? fileSize : pixelsAt + need;
-    out.surface.resize(width, static_cast<int>(rows), 0);
-    for (long r = 0; r < rows; ++r) {
-        const BYTE* row = bytes + pixelsAt + stride * static_cast<std::size_t>(r);
-        long y = topDown ? r : rows - 1 - r;
-        std::uint32_t* dst = out.surface.pixels.data() + static_cast<std::size_t>(y) * width;
-        for (std::int32_t x = 0; x < width; ++x) {
+    return layout;
+}
+
+// The rows into the surface, bottom-up unless the image is top-down; false for a colour index
+// beyond the palette.
+bool readPixels(const Reader& in, const Layout& layout, const std::uint32_t (&palette)[256],
+                std::size_t pixelsAt, std::size_t stride, platform::Surface& surface) {
+    const std::uint16_t bpp = layout.bpp;
+    for (long r = 0; r < layout.rows; ++r) {
+        const BYTE* row = in.data + pixelsAt + stride * static_cast<std::size_t>(r);
+        long y = layout.topDown ? r : layout.rows - 1 - r;
+        std::uint32_t* dst = surface.pixels.data() + static_cast<std::size_t>(y) * layout.width;
+        for (std::int32_t x = 0; x < layout.width; ++x) {
             std::uint32_t p = 0;
             if (bpp <= 8) {
                 unsigned index = 0;
@@ -128,8 +135,8 @@ std::optional<Decoded> decode(const BYTE* bytes, std::size_t size) {
                 } else {
                     index = (row[x / 8] >> (7 - x % 8)) & 1;
                 }
-                if (index >= paletteSize) {
-                    return std::nullopt;
+                if (index >= layout.paletteSize) {
+                    return false;
                 }
                 p = palette[index];
             } else {
@@ -138,6 +145,36 @@ std::optional<Decoded> decode(const BYTE* bytes, std::size_t size) {
             }
             dst[x] = p;
         }
+    }
+    return true;
+}
+
+// Every offset is checked against the data before it is read.
+std::optional<Decoded> decode(const BYTE* bytes, std::size_t size) {
+    const Reader in{bytes, size};
+    const std::optional<Layout> layout = readLayout(in);
+    if (!layout) {
+        return std::nullopt;
+    }
+    std::uint32_t palette[256] = {};
+    for (std::uint32_t i = 0; i < layout->paletteSize; ++i) {
+        std::size_t at = layout->tables + i * 4;
+        palette[i] = (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (bytes[at + 1] << 8) | bytes[at];
+    }
+    const std::size_t tables = layout->tables;
+    std::size_t pixelsAt =
+        layout->bitsOffset ? *layout->bitsOffset : tables + static_cast<std::size_t>(layout->paletteSize) * 4;
+    std::size_t stride = ((static_cast<std::size_t>(layout->width) * layout->bpp + 31) / 32) * 4;
+    std::size_t need = stride * static_cast<std::size_t>(layout->rows);
+    if (pixelsAt < tables || !in.has(pixelsAt, need) || pixelsAt + need > layout->fileSize) {
+        return std::nullopt;
+    }
+    Decoded out;
+    out.bitsPerPixel = layout->bpp;
+    out.extent = layout->bitsOffset ? layout->fileSize : pixelsAt + need;
+    out.surface.resize(layout->width, static_cast<int>(layout->rows), 0);
+    if (!readPixels(in, *layout, palette, pixelsAt, stride, out.surface)) {
+        return std::nullopt;
     }
     return out;
 }

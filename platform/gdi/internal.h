@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
-#include "platform/wm/surface.h"
+#include "platform/gdi/surface.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 // The menu bar across the bottom of the screen: text buttons that open pop-up menus, image
 // buttons that send their command, separators, and the empty bar of a dialog.
 #include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi/gdi.h"
 #include "platform/shell/keys.h"
@@ -420,6 +421,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     registerMenuBarClass();
     platform::setWindowKeyHook(menuBarKey);
 
+    platform::registerMenuBarFinder(&platform::menuBarOf); // a dialog's bar goes with it
     // A window has one menu bar: a new one replaces the old.
     if (HWND old = platform::menuBarOf(info->hwndParent)) {
         DestroyWindow(old);

@@ -5,7 +5,7 @@
 #include "platform/system/types.h"
 #include "platform/wm/window.h"
 
-// The menu bar. The program fills cbSize with 36, the size on the 32-bit device; any size is taken.
+// The menu bar. Any cbSize is taken (the record is larger here than on the 32-bit device).
 struct SHMENUBARINFO {
     DWORD cbSize;
     HWND hwndParent;

@@ -1,13 +1,13 @@
 #include "platform/system/announce.h"
 
-#include "platform/wm/presenter.h"
+#include "platform/system/device.h"
 
 namespace platform {
 
 void announce(LPCWSTR text) {
-    Presenter* current = presenter();
-    if (text != nullptr && text[0] != 0 && current != nullptr) {
-        current->announce(text);
+    const Device* device = platform::device();
+    if (text != nullptr && text[0] != 0 && device != nullptr) {
+        device->announce(text);
     }
 }
 

@@ -1,3 +1,4 @@
+// Time: the tick count from a steady clock (or a fixed one), and Sleep.
 #include "platform/system/thread.h"
 
 #include <atomic>
@@ -8,7 +9,6 @@ namespace {
 std::atomic<bool> tickFixed{false};
 std::atomic<DWORD> fixedTick{0};
 const auto start = std::chrono::steady_clock::now();
-thread_local DWORD lastError = 0;
 } // namespace
 
 DWORD GetTickCount() {
@@ -22,13 +22,6 @@ DWORD GetTickCount() {
 
 void Sleep(DWORD ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-DWORD GetLastError() {
-    return lastError;
-}
-void SetLastError(DWORD code) {
-    lastError = code;
 }
 
 namespace platform {

@@ -1,7 +1,7 @@
 // The platform's version and the emulated display's orientation.
 #include "platform/system/display.h"
 
-#include "platform/wm/presenter.h"
+#include "platform/system/device.h"
 
 namespace {
 
@@ -57,8 +57,9 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
 }
 
 LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID) {
-    platform::Presenter* presenter = platform::presenter();
-    if (presenter == nullptr) {
+    const platform::Device* device = platform::device();
+    int current = 0;
+    if (device == nullptr || !device->orientation(current)) {
         return DISP_CHANGE_FAILED;
     }
     if (mode == nullptr || (mode->dmFields & ~DM_DISPLAYORIENTATION) != 0) {
@@ -66,7 +67,7 @@ LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID)
     }
     if ((flags & CDS_TEST) != 0) {
         if ((mode->dmFields & DM_DISPLAYORIENTATION) != 0) {
-            mode->dmDisplayOrientation = fromDegrees(presenter->orientation());
+            mode->dmDisplayOrientation = fromDegrees(current);
         }
         return DISP_CHANGE_SUCCESSFUL;
     }
@@ -75,7 +76,9 @@ LONG ChangeDisplaySettingsEx(LPCWSTR, DEVMODEW* mode, HWND, DWORD flags, LPVOID)
         if (!toDegrees(mode->dmDisplayOrientation, degrees)) {
             return DISP_CHANGE_BADMODE;
         }
-        presenter->setOrientation(degrees);
+        if (!device->setOrientation(degrees)) {
+            return DISP_CHANGE_FAILED;
+        }
     }
     return DISP_CHANGE_SUCCESSFUL;
 }

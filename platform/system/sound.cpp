@@ -1,8 +1,8 @@
 // Sounds go to the presenter, which plays them without blocking.
 #include "platform/system/sound.h"
 
+#include "platform/system/device.h"
 #include "platform/system/resource.h"
-#include "platform/wm/presenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,10 +113,10 @@ const std::vector<std::uint8_t>& platform::messageBeepWave(UINT kind) {
 
 // SND_SYNC plays without blocking too: nothing in the program waits for a sound's end.
 BOOL PlaySoundW(LPCWSTR name, HINSTANCE module, DWORD flags) {
-    platform::Presenter* presenter = platform::presenter();
+    const platform::Device* device = platform::device();
     if (name == nullptr) {
-        if (presenter != nullptr) {
-            presenter->playWave(nullptr, 0);
+        if (device != nullptr) {
+            device->playWave(nullptr, 0);
         }
         return TRUE;
     }
@@ -133,19 +133,17 @@ BOOL PlaySoundW(LPCWSTR name, HINSTANCE module, DWORD flags) {
         data = name;
         size = riffSize(data);
     }
-    if (data == nullptr || size == 0 || presenter == nullptr) {
+    if (data == nullptr || size == 0 || device == nullptr) {
         return FALSE; // no such sound (there are no sound files), or nothing to play it on
     }
-    presenter->playWave(data, size);
-    return TRUE;
+    return device->playWave(data, size) ? TRUE : FALSE;
 }
 
 BOOL MessageBeep(UINT kind) {
-    platform::Presenter* presenter = platform::presenter();
-    if (presenter == nullptr) {
+    const platform::Device* device = platform::device();
+    if (device == nullptr) {
         return FALSE;
     }
     const std::vector<std::uint8_t>& wave = platform::messageBeepWave(kind);
-    presenter->beep(kind, wave.data(), wave.size());
-    return TRUE;
+    return device->beep(kind, wave.data(), wave.size()) ? TRUE : FALSE;
 }

@@ -2,32 +2,46 @@
 // share of the object, so a CloseHandle from another thread ends the wait with WAIT_FAILED.
 #include "platform/system/thread.h"
 
-#include "platform/wm/internal.h"
+#include "platform/system/sent_work.h"
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-using platform::wm::Clock;
-using platform::wm::state;
+using Clock = std::chrono::steady_clock;
 
 struct WaitObject {
     enum class Kind { Event, Thread } kind = Kind::Event;
     bool manualReset = true;
     bool signalled = false;
     bool closed = false;
+    int waiting = 0; // WaitForSingleObject calls under way on it
     std::condition_variable changed;
 };
 
-// Guarded by the window manager's mutex, so that a wait on the window thread can watch both the
-// object and the messages sent to the thread.
+// Counts a wait on the object while it lasts; made and dropped with waitLock() held.
+struct CountedWait {
+    explicit CountedWait(WaitObject& o) : object(o) { ++object.waiting; }
+    ~CountedWait() { --object.waiting; }
+    CountedWait(const CountedWait&) = delete;
+    CountedWait& operator=(const CountedWait&) = delete;
+    WaitObject& object;
+};
+
+// Guarded by waitLock(), which the window manager shares, so that a wait on the window thread can
+// watch both the object and the messages sent to the thread.
 std::map<std::uintptr_t, std::shared_ptr<WaitObject>>& table() {
     static auto* objects = new std::map<std::uintptr_t, std::shared_ptr<WaitObject>>();
     return *objects;
 }
 std::uintptr_t nextHandle = 0x10000;
+
+std::atomic<const platform::SentWork*> sentWork{nullptr};
 
 std::atomic<DWORD> nextThreadId{1};
 thread_local DWORD currentThreadId = 0;
@@ -66,7 +80,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, DWORD, LPTHREAD_START_ROUTINE start, L
     object->kind = WaitObject::Kind::Thread;
     HANDLE handle;
     {
-        std::lock_guard lock(state().mutex);
+        std::lock_guard lock(platform::waitLock());
         handle = addLocked(object);
     }
     const DWORD id = nextThreadId.fetch_add(1, std::memory_order_relaxed);
@@ -75,13 +89,13 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, DWORD, LPTHREAD_START_ROUTINE start, L
             currentThreadId = id;
             start(parameter);
             {
-                std::lock_guard lock(state().mutex);
+                std::lock_guard lock(platform::waitLock());
                 object->signalled = true;
             }
             object->changed.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        std::lock_guard lock(state().mutex);
+        std::lock_guard lock(platform::waitLock());
         table().erase(reinterpret_cast<std::uintptr_t>(handle));
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -96,14 +110,14 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
     auto object = std::make_shared<WaitObject>();
     object->manualReset = manualReset != FALSE;
     object->signalled = initialState != FALSE;
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(platform::waitLock());
     return addLocked(std::move(object));
 }
 
 BOOL SetEvent(HANDLE event) {
     std::shared_ptr<WaitObject> object;
     {
-        std::lock_guard lock(state().mutex);
+        std::lock_guard lock(platform::waitLock());
         object = lookupLocked(event);
         if (!object || object->kind != WaitObject::Kind::Event) {
             return FALSE;
@@ -115,7 +129,7 @@ BOOL SetEvent(HANDLE event) {
 }
 
 BOOL ResetEvent(HANDLE event) {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(platform::waitLock());
     auto object = lookupLocked(event);
     if (!object || object->kind != WaitObject::Kind::Event) {
         return FALSE;
@@ -125,7 +139,7 @@ BOOL ResetEvent(HANDLE event) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
-    std::unique_lock lock(state().mutex);
+    std::unique_lock lock(platform::waitLock());
     auto object = lookupLocked(handle);
     if (!object) {
         return WAIT_FAILED;
@@ -133,6 +147,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
     const auto deadline = timeoutMs == INFINITE ? Clock::time_point::max()
                                                 : Clock::now() + std::chrono::milliseconds(timeoutMs);
     const DWORD self = GetCurrentThreadId();
+    const CountedWait counted(*object);
     for (;;) {
         if (object->closed) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -145,26 +160,26 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
             return WAIT_OBJECT_0;
         }
         // The window thread goes on answering messages sent to its windows while it waits.
-        platform::wm::ThreadQueue* queue = platform::wm::existingQueue(self);
-        if (queue != nullptr && (!queue->sent.empty() || !queue->calls.empty())) {
+        const platform::SentWork* work = sentWork.load(std::memory_order_acquire);
+        if (work != nullptr && work->pending(self)) {
             lock.unlock();
-            platform::wm::runSentMessages();
+            work->run();
             lock.lock();
             continue;
         }
         if (Clock::now() >= deadline) {
             return WAIT_TIMEOUT;
         }
-        if (queue != nullptr) {
-            queue->waitInterrupt = &object->changed;
+        if (work != nullptr) {
+            work->interruptWith(self, &object->changed);
         }
         if (deadline == Clock::time_point::max()) {
             object->changed.wait(lock);
         } else {
             object->changed.wait_until(lock, deadline);
         }
-        if (queue != nullptr) {
-            queue->waitInterrupt = nullptr;
+        if (work != nullptr) {
+            work->interruptWith(self, nullptr);
         }
     }
 }
@@ -174,6 +189,21 @@ namespace {
 std::atomic<platform::HandleCloser> foreignCloser{nullptr};
 
 } // namespace
+
+std::mutex& platform::waitLock() {
+    static auto* lock = new std::mutex(); // never destroyed: threads still running at exit use it
+    return *lock;
+}
+
+int platform::threadsWaitingOn(HANDLE handle) {
+    std::lock_guard lock(waitLock());
+    auto found = table().find(reinterpret_cast<std::uintptr_t>(handle));
+    return found != table().end() ? found->second->waiting : 0;
+}
+
+void platform::registerSentWork(const SentWork* work) {
+    sentWork.store(work, std::memory_order_release);
+}
 
 void platform::registerHandleCloser(HandleCloser closer) {
     foreignCloser.store(closer, std::memory_order_release);
@@ -186,7 +216,7 @@ BOOL CloseHandle(HANDLE handle) {
     }
     std::shared_ptr<WaitObject> object;
     {
-        std::lock_guard lock(state().mutex);
+        std::lock_guard lock(platform::waitLock());
         object = lookupLocked(handle);
         if (!object) {
             return FALSE;

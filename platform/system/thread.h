@@ -29,6 +29,9 @@ DWORD GetCurrentThreadId();
 namespace platform {
 // Makes GetTickCount answer `value` until cleared (the engine answers a query's tick; tests).
 void setFixedTickCount(bool fixed, DWORD value = 0);
+// How many threads are inside a WaitForSingleObject on the handle now, so that a test knows
+// another thread has reached its wait (0 for a handle that is not open).
+int threadsWaitingOn(HANDLE handle);
 // CloseHandle also closes handles of other subsystems (databases): each registers the closer of its
 // handles when it makes its first one, so that a program without them does not link them. A closer
 // returns false for a handle that is not its own.

@@ -1,9 +1,12 @@
-// The window manager's own records, shared by its parts (windows, queue, painting, input,
-// compositing, threads). Nothing outside platform/ includes this.
+// The window manager's own records, shared by its parts (the window table, classes, creation, z-order,
+// activation, queue, painting, input, compositing). Nothing outside platform/wm includes this but
+// the tests' reset of the window thread between tests.
 #pragma once
 
+#include "platform/gdi/surface.h"
+#include "platform/system/sent_work.h"
+#include "platform/system/thread.h"
 #include "platform/wm/presenter.h"
-#include "platform/wm/surface.h"
 #include "platform/wm/window.h"
 
 #include <chrono>
@@ -86,7 +89,9 @@ struct Timer {
 };
 
 struct State {
-    std::mutex mutex; // guards everything here; never held while a window procedure runs
+    // Guards everything here; never held while a window procedure runs. The waits' own lock, so
+    // that a wait on the window thread sees every message sent to it (system/thread.h).
+    std::mutex& mutex = waitLock();
     std::vector<std::unique_ptr<Window>> slots;
     std::vector<std::uint32_t> generations;
     std::vector<std::shared_ptr<WindowClass>> classes;
@@ -131,12 +136,31 @@ bool reallyVisible(const Window* window);
 void invalidateLocked(Window* window, const RECT* rect, bool erase);
 void cancelSendsTo(HWND window);
 void wakeThread(ThreadQueue& queue);
+// The window table: a new window's entry, with its handle and creation serial; a destroyed
+// window's slot back (its handle stays stale for a long while).
+HWND addWindowLocked(std::unique_ptr<Window> window);
+void freeSlotLocked(Window* window);
+std::shared_ptr<WindowClass> findClass(LPCWSTR name);
+// Brings a top-level window to the top, with the windows it owns above it.
+void bringToTopLocked(HWND top);
+// Asks for a window and everything inside it to be painted again; a child's former place in its
+// parent to be painted again.
+void invalidateTree(Window* window);
+void exposeParent(Window* window);
+// A visible, enabled top-level window that may take the activation.
+bool canActivate(const Window* window);
 
 // The main window: the earliest created top-level window still alive.
 HWND mainWindow();
 
 // The hit test of pointer input: the deepest visible window under a screen point.
 HWND windowAt(POINT screen);
+
+// Activation and focus; no lock held. The window to activate when the active one goes: the
+// preferred one if it may be, else the topmost that may.
+HWND nextToActivate(HWND preferred);
+HWND setFocusInternal(HWND window);
+void activateWindow(HWND window, bool focusIt);
 
 // Calls a window's procedure without the lock; 0 when the window is gone.
 LRESULT callProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -131,6 +131,24 @@ void invalidateLocked(Window* window, const RECT* rect, bool erase) {
     }
 }
 
+void invalidateTree(Window* w) {
+    invalidateLocked(w, nullptr, true);
+    for (HWND child : w->children) {
+        if (Window* c = find(child)) {
+            invalidateTree(c);
+        }
+    }
+}
+
+// A child's former place in its parent needs painting again.
+void exposeParent(Window* w) {
+    if (w->parent == nullptr) {
+        return;
+    }
+    if (Window* parent = find(w->parent)) {
+        invalidateLocked(parent, &w->rect, true);
+    }
+}
 } // namespace platform::wm
 
 using namespace platform::wm;

@@ -165,9 +165,28 @@ ThreadQueue* existingQueue(DWORD thread) {
     return it != state().queues.end() ? it->second.get() : nullptr;
 }
 
+namespace {
+
+// How a wait on a thread that owns windows reaches what is sent to it.
+constexpr SentWork QueuedWork{
+    [](DWORD thread) {
+        const ThreadQueue* q = existingQueue(thread);
+        return q != nullptr && (!q->sent.empty() || !q->calls.empty());
+    },
+    [](DWORD thread, std::condition_variable* changed) {
+        if (ThreadQueue* q = existingQueue(thread)) {
+            q->waitInterrupt = changed;
+        }
+    },
+    [] { runSentMessages(); },
+};
+
+} // namespace
+
 ThreadQueue& queueOf(DWORD thread) {
     auto& slot = state().queues[thread];
     if (!slot) {
+        registerSentWork(&QueuedWork);
         slot = std::make_shared<ThreadQueue>();
         slot->thread = thread;
         if (thread == me()) {
@@ -401,6 +420,12 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 }
 
 namespace platform {
+
+int sentMessagesWaiting() {
+    std::lock_guard lock(state().mutex);
+    const ThreadQueue* q = existingQueue(GetCurrentThreadId());
+    return q != nullptr ? static_cast<int>(q->sent.size()) : 0;
+}
 
 bool pumpMessages(const std::function<bool()>& until, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));

@@ -312,4 +312,7 @@ namespace platform {
 // runs dry) or timeoutMs passes. Returns whether `until` came true. A WM_QUIT met on the way ends
 // the run as well. For tests and headless runs.
 bool pumpMessages(const std::function<bool()>& until, int timeoutMs);
+// How many messages other threads have sent to the calling thread's windows that wait for it to
+// run them (their senders block until it does). For tests: another thread has reached its send.
+int sentMessagesWaiting();
 } // namespace platform

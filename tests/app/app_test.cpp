@@ -1,6 +1,7 @@
 // The real `quintarole` binary: its flags, its scripted headless runs, and, under a private X
 // server, the desktop window driven by mouse and keys and read back from screenshots.
 #include "support/process.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -528,7 +530,11 @@ TEST(Headless, TheEndSignalsCloseTheProgramCleanly) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             ASSERT_EQ(runtimeFolders(temporary.path()).size(), 1u);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The program takes the end signals before it makes its folder, and a signal from then
+            // on ends the run wherever it is; a run given `wait` has read it once the pipe is empty.
+            int unread = 0;
+            ASSERT_TRUE(
+                waitUntil([&] { return ioctl(writer, FIONREAD, &unread) == 0 && unread == 0; }, 60000));
             program.signal(signal);
             const std::optional<int> status = program.wait(60000);
             close(writer);

@@ -1,12 +1,13 @@
 #include "game/game_record.h"
+#include "platform/controls/dialog.h"
+#include "platform/headless/headless_presenter.h"
 #include "platform/system/thread.h"
+#include "platform/wm/presenter.h"
 #include "platform/wm/window.h"
 #include "support/scoreboard.h"
 
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -135,14 +136,13 @@ TEST_F(Scoreboard, ResettingWithoutARecordMakesOneOfZeros) {
 
 TEST_F(Scoreboard, ResettingWithoutASelectedRowWritesNothing) {
     storeCounters(oneToFifteen());
-    // Should the message box wait for an answer, it is given one.
-    std::atomic<bool> done{false};
-    std::thread answer([&] {
-        while (!done) {
-            if (HWND box = GetForegroundWindow(); box != nullptr) {
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The message box is answered from inside its own modal loop, when the window thread waits
+    // there for input.
+    platform::headless::HeadlessPresenter screen;
+    platform::setPresenter(&screen);
+    screen.setIdleHook([] {
+        if (HWND box = platform::activeModalDialog(); box != nullptr) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
     });
     for (std::int32_t row : {-1, 5}) {
@@ -151,8 +151,8 @@ TEST_F(Scoreboard, ResettingWithoutASelectedRowWritesNothing) {
         EXPECT_FALSE(scoreDatabase(ResetScoreRow, ownerName, &record, row));
         scoreDatabase(CloseScores, ownerName, nullptr, 0);
     }
-    done = true;
-    answer.join();
+    screen.setIdleHook(nullptr);
+    platform::setPresenter(nullptr);
     EXPECT_EQ(oneToFifteen(), storedCounters());
 }
 

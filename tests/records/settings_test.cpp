@@ -148,6 +148,7 @@ TEST(Settings, TheMenuBarButtonsFollowTournamentModeOnlyWhenItIsOne) {
     sent.clear();
     updateMenuBarButtons(); // no menu bar: nothing happens
     EXPECT_TRUE(sent.empty());
+    UnregisterClassW(u"RecordingMenuBar", nullptr);
 }
 
 } // namespace

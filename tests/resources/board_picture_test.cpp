@@ -1,8 +1,8 @@
 // The board picture against the board table: what the paint step relies on.
 #include "game/board.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/system/resource.h"
-#include "platform/wm/surface.h"
 #include "resources/ids.h"
 
 #include <gtest/gtest.h>

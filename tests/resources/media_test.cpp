@@ -1,7 +1,7 @@
 // The sounds, the menu-bar images and the program's icon.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/system/resource.h"
-#include "platform/wm/surface.h"
 #include "resources/ids.h"
 
 #include <gtest/gtest.h>

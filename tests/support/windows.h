@@ -36,6 +36,7 @@ inline void registerTestClass(LPCWSTR name = u"TestWindow", int extraBytes = 0) 
     wc.lpfnWndProc = testProc;
     wc.cbWndExtra = extraBytes;
     wc.lpszClassName = name;
+    UnregisterClassW(name, nullptr); // an earlier test's may have other extra bytes
     RegisterClassW(&wc);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/system/resource.h"
-#include "platform/wm/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/gdi/gdi.h"
-#include "platform/wm/surface.h"
+#include "platform/gdi/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "platform/gdi/gdi.h"
-#include "platform/wm/surface.h"
+#include "platform/gdi/surface.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,16 @@ TEST_F(Text, BadArgumentsFail) {
     EXPECT_FALSE(GetTextMetricsW(reinterpret_cast<HDC>(0x99), nullptr));
 }
 
+// The faces are loaded once a process: the test runs its checks in a process of its own, which
+// has loaded none, so that it holds in a test program run as one process too.
 TEST(TextWithoutFonts, CallsFailAndSaySoOnce) {
-    setenv("QUINTAROLE_FONT_DIR", "/nonexistent-font-dir", 1);
+    if (std::getenv("QUINTAROLE_FRESH_TEXT_PROCESS") == nullptr) {
+        const apptest::Result child = apptest::run(
+            {"/proc/self/exe", "--gtest_filter=TextWithoutFonts.CallsFailAndSaySoOnce"},
+            {{"QUINTAROLE_FRESH_TEXT_PROCESS", "1"}, {"QUINTAROLE_FONT_DIR", "/nonexistent-font-dir"}});
+        EXPECT_EQ(child.status, 0) << child.out << child.err;
+        return;
+    }
     platform::Surface s;
     s.resize(40, 20, Paper);
     HDC dc = platform::createSurfaceDC(&s, {0, 0}, nullptr, 0);

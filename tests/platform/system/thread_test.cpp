@@ -1,5 +1,6 @@
 // Threads, events and waits.
 #include "platform/system/thread.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ DWORD waitOnce(LPVOID parameter) {
     return 0;
 }
 
-void waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-    for (int i = 0; i < ms && !condition(); ++i) {
-        Sleep(1);
-    }
-}
-
 } // namespace
 
 TEST(Thread, AnAutoResetEventReleasesOneWaitPerSet) {
@@ -39,11 +34,12 @@ TEST(Thread, AnAutoResetEventReleasesOneWaitPerSet) {
     Waiter b{event, &released};
     HANDLE ta = CreateThread(nullptr, 0, waitOnce, &a, 0, nullptr);
     HANDLE tb = CreateThread(nullptr, 0, waitOnce, &b, 0, nullptr);
-    Sleep(30);
+    waitUntil([&] { return platform::threadsWaitingOn(event) == 2; }); // both have reached their wait
     EXPECT_EQ(released, 0);
     SetEvent(event);
     waitUntil([&] { return released == 1; });
-    Sleep(30);
+    // The other is still in its wait, the set used up by the first.
+    waitUntil([&] { return platform::threadsWaitingOn(event) == 1; });
     EXPECT_EQ(released, 1);
     SetEvent(event);
     waitUntil([&] { return released == 2; });
@@ -78,7 +74,7 @@ TEST(Thread, AWaitOnAHandleClosedMeanwhileFails) {
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     Waiter w{event, nullptr};
     HANDLE thread = CreateThread(nullptr, 0, waitOnce, &w, 0, nullptr);
-    Sleep(30);
+    waitUntil([&] { return platform::threadsWaitingOn(event) == 1; });
     EXPECT_TRUE(CloseHandle(event));
     EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(w.result, WAIT_FAILED);

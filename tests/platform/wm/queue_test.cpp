@@ -2,6 +2,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/system/thread.h"
+#include "support/wait.h"
 #include "support/windows.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,12 @@ constexpr UINT WM_PROBE = WM_USER + 1;
 struct SendJob {
     HWND window;
     UINT message;
-    std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
     std::atomic<LRESULT> result{-1};
 };
 
 DWORD sendFromWorker(LPVOID parameter) {
     auto* job = static_cast<SendJob*>(parameter);
-    job->started = true;
     job->result = SendMessageW(job->window, job->message, 5, 6);
     job->finished = true;
     return 0;
@@ -55,10 +54,7 @@ TEST_F(Queue, SendFromAnotherThreadRunsOnTheWindowThreadAndWaitsForTheResult) {
     HANDLE worker = CreateThread(nullptr, 0, sendFromWorker, &job, 0, nullptr);
     ASSERT_NE(worker, nullptr);
     // The sender stays blocked while the window thread does not run its queue.
-    while (!job.started) {
-        Sleep(1);
-    }
-    Sleep(30);
+    waitUntil([] { return platform::sentMessagesWaiting() == 1; });
     EXPECT_FALSE(job.finished);
     EXPECT_FALSE(ran);
     ASSERT_TRUE(platform::pumpMessages([&] { return job.finished.load(); }, 5000));
@@ -73,14 +69,9 @@ TEST_F(Queue, SendToAWindowDestroyedBeforeOrDuringTheSendReturnsZero) {
     HWND window = makeWindow();
     SendJob pending{window, WM_PROBE};
     HANDLE first = CreateThread(nullptr, 0, sendFromWorker, &pending, 0, nullptr);
-    while (!pending.started) {
-        Sleep(1);
-    }
-    Sleep(30);
+    waitUntil([] { return platform::sentMessagesWaiting() == 1; });
     DestroyWindow(window);
-    for (int i = 0; i < 500 && !pending.finished; ++i) {
-        Sleep(10);
-    }
+    waitUntil([&] { return pending.finished.load(); });
     EXPECT_TRUE(pending.finished);
     EXPECT_EQ(pending.result, 0);
 

@@ -164,8 +164,9 @@ TEST_F(Windows, WindowDataSlotsAndSubclassing) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
     EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
 
-    static int subclassed = 0;
-    static WNDPROC original = nullptr;
+    static int subclassed;
+    static WNDPROC original;
+    subclassed = 0; // the test may run again in the same process
     original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWL_WNDPROC));
     SetWindowLongPtrW(window, GWL_WNDPROC,
                       reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {

@@ -1,4 +1,5 @@
-// Pixels that windows draw into, and the seam between the window manager and the graphics layer.
+// Pixels that windows draw into, and the seam between the graphics layer and the window manager
+// above it, which draws its windows through these contexts.
 #pragma once
 
 #include "platform/system/types.h"
