@@ -1,6 +1,7 @@
 // The board graph, the start position and the move rules, driven through handleTap as taps.
 #include "game/board.h"
 #include "game/board_text.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "game/moves.h"
 #include "platform/headless/headless_presenter.h"
@@ -294,5 +295,30 @@ TEST(Moves, ReachedMarksExactlyTheStonesOfTheSideToMove) {
                 ASSERT_NE(board[p].state, Doomed);
             }
         }
+    }
+}
+
+TEST(Captures, TheLiveFloodPrimitivesAgreeWithTheRule) {
+    // Black 20 has two Empty neighbours and is joined to 13, which has none; Black 14 and 3 are
+    // groups of their own.
+    setPosition("w..b.w.......bb.....b", White);
+    EXPECT_EQ(liveLibertyCount(-1), 0);
+    EXPECT_EQ(liveLibertyCount(20), 2);
+    for (BoardPoint& point : board) {
+        point.reached = 0;
+    }
+    markLiveGroup(20, Black); // the flood passes only through Black stones
+    for (int p = 0; p < PointCount; ++p) {
+        EXPECT_EQ(board[p].reached != 0, p == 13 || p == 20) << "point " << p;
+    }
+    // After White's 5-9 of the two-groups position: Black 13 and 14 have lost their last liberty.
+    setPosition("w..b.....w.b.bb.b.w.w", Black);
+    const std::uint32_t surrounded = surroundedStones(livePosition().states, Black);
+    EXPECT_EQ(surrounded, (1u << 13) | (1u << 14));
+    captureLiveGroups(Black);
+    for (int p = 0; p < PointCount; ++p) {
+        const bool doomed = p == 13 || p == 14;
+        EXPECT_EQ(board[p].state == Doomed, doomed) << "point " << p;
+        EXPECT_EQ(board[p].reached != 0, p == 3 || p == 11 || p == 16) << "point " << p;
     }
 }
