@@ -299,11 +299,11 @@ TEST(Moves, ReachedMarksExactlyTheStonesOfTheSideToMove) {
 }
 
 TEST(Captures, TheLiveFloodPrimitivesAgreeWithTheRule) {
-    // Black 20 has two Empty neighbours and is joined to 13, which has none; Black 14 and 3 are
-    // groups of their own.
+    // Black 13 and 20 are one group, Black 3 and 14 groups of their own.
     setPosition("w..b.w.......bb.....b", White);
     EXPECT_EQ(liveLibertyCount(-1), 0);
     EXPECT_EQ(liveLibertyCount(20), 2);
+    EXPECT_EQ(liveLibertyCount(13), 1);
     for (BoardPoint& point : board) {
         point.reached = 0;
     }
