@@ -561,18 +561,27 @@
       start();
       return;
     }
-    navigator.locks.request('quintarole', { ifAvailable: true }, (lock) => {
-      if (lock === null) {
-        page.state = 'elsewhere';
-        canvas.classList.add('hidden');
-        show('Quintarole is already open in another tab or window of this browser. ' +
-             'Close it there, then load this page again.', 'Load again');
-        return undefined;
-      }
+    const play = () => {
       start();
       return new Promise((resolve) => {
         releaseLock = resolve;
       });
+    };
+    navigator.locks.request('quintarole', { ifAvailable: true }, (lock) => {
+      if (lock !== null) {
+        return play();
+      }
+      page.state = 'elsewhere';
+      canvas.classList.add('hidden');
+      show('Quintarole is already open in another tab or window of this browser. ' +
+           'Close it there, and it starts here.', 'Load again');
+      // A tab that is closing lets go of the lock a moment later: the game starts here then.
+      navigator.locks.request('quintarole', () => {
+        notice.hidden = true;
+        canvas.classList.remove('hidden');
+        return play();
+      });
+      return undefined;
     });
   }
 

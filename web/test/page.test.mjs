@@ -450,8 +450,8 @@ test('full screen keeps the screen in whole device pixels', async () => {
   const page = await play(context);
   const before = await layoutOf(page);
   await page.locator('#fullscreen').click();
-  await page.waitForFunction(() => document.fullscreenElement !== null);
-  assert.equal(await page.locator('#fullscreen').textContent(), 'Leave full screen');
+  // The page sizes the screen again when the browser says it went full screen.
+  await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Leave full screen');
   const at = await layoutOf(page);
   assert.equal(at.across % 240, 0);
   assert.equal(at.across / 240, at.down / 320);
@@ -573,12 +573,16 @@ test('a tournament result is kept in the scoreboard across a reload', async () =
   await context.close();
 });
 
-test('a second tab is refused while the first plays', async () => {
+test('a second tab is refused while the first plays, and plays once the first is closed', async () => {
   const context = await browser.newContext();
   const first = await play(context);
   const second = await open(context);
   assert.equal(await second.evaluate(() => window.quintarole.state), 'elsewhere');
   assert.match(await second.locator('#notice-text').textContent(), /already open/);
+  // Once the first tab is closed, the game starts in the second.
+  await first.close();
+  await running(second);
+  assert.equal(await second.locator('#notice').isHidden(), true);
   await context.close();
 });
 
