@@ -216,6 +216,26 @@ TEST_F(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {
     runToTheEnd();
 }
 
+using WhitePlayerHarness = ProgramTest;
+
+// On a busy machine both of the worker's taps can run before the script looks again, so that the
+// player never sees Black to move. Here it is asked only while White is to move and the computer
+// is idle: that case at every turn.
+TEST_F(WhitePlayerHarness, SeesItsMoveLandEvenWhenTheWholeReplyRanBetweenTwoLooks) {
+    storeOptions(NoviceButton, 0, 0);
+    computerTapPause = 1;
+    screen.thenDo([] { command(CommandNewGame); });
+    screen.thenWaitFor([] { return game.status == InPlay; });
+    auto player = std::make_shared<WhitePlayer>(screen, walkerMove, 2);
+    screen.then([player] { return game.thinking() || game.sideToMove != White ? Step::Again : (*player)(); },
+                60000, "two moves");
+    screen.thenDo([player] {
+        EXPECT_EQ(player->moves(), 2);
+        EXPECT_EQ(game.computerMoveCount, 2);
+    });
+    runToTheEnd();
+}
+
 using GameBetweenTwoPeople = ProgramTest;
 
 TEST_F(GameBetweenTwoPeople, BothSidesMoveByHandUntilTheEnd) {

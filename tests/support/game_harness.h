@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "opponent/computer_thread.h"
 #include "platform/controls/controls.h"
@@ -376,7 +377,10 @@ class WhitePlayer {
             return Step::Done;
         }
         if (waitingForMove_) {
-            if (game.sideToMove == White && game.status == InPlay) {
+            // Landed once the board is no longer the one tapped on. Black to move is no sign to
+            // wait for: both of the worker's taps may run between two looks, and then the next
+            // look finds White to move again.
+            if (game.status == InPlay && stillTheBoardTappedOn()) {
                 return Step::Again;
             }
             waitingForMove_ = false;
@@ -399,6 +403,7 @@ class WhitePlayer {
         }
         const auto [from, to] = choose_(moves_);
         ++moves_;
+        tappedOn_ = livePosition();
         screen_.tapPoint(from);
         screen_.tapPoint(to);
         waitingForMove_ = true;
@@ -410,11 +415,17 @@ class WhitePlayer {
     double longestTurnMs() const { return longestTurnMs_; }
 
   private:
+    bool stillTheBoardTappedOn() const {
+        const Position now = livePosition();
+        return std::equal(std::begin(now.states), std::end(now.states), std::begin(tappedOn_.states));
+    }
+
     ScriptedPresenter& screen_;
     std::function<std::pair<int, int>(int)> choose_;
     int maxMoves_;
     int moves_ = 0;
     bool waitingForMove_ = false;
+    Position tappedOn_ = {};
     double movedAt_ = -1;
     double longestTurnMs_ = 0;
 };
