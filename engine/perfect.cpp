@@ -205,7 +205,7 @@ class SolveMeter {
         }
         const double within = at.plies < 0 ? 0.02 : 1.0 - 30.0 / (30.0 + at.plies + 1);
         const double share = 0.9 * (done_ + within * weight_[at.pairIndex]) / total_;
-        draw(pairName(at.pair), share, "ply " + std::to_string(at.plies + 1));
+        draw(pairName(at.pair), share, at.plies < 0 ? "looking at every move" : "ply " + std::to_string(at.plies));
     }
 
     void pairDone(const PairReport& r) {
@@ -240,9 +240,14 @@ class SolveMeter {
         return pair.fewer == pair.more ? a : a + " and " + std::to_string(pair.more) + "-" + std::to_string(pair.fewer);
     }
 
+    // At most ten times a second: a small pair's plies take microseconds.
     void draw(const std::string& what, double share, const std::string& detail) {
         constexpr int Width = 30;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
+        if (elapsed - drawn_ < 0.1) {
+            return;
+        }
+        drawn_ = elapsed;
         const int filled = static_cast<int>(share * Width);
         const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                                 std::string(static_cast<std::size_t>(Width - filled), '.');
@@ -260,6 +265,7 @@ class SolveMeter {
     double weight_[PairCount] = {};
     double total_ = 0.0;
     double done_ = 0.0;
+    double drawn_ = -1.0;
 };
 
 } // namespace

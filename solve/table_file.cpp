@@ -387,7 +387,7 @@ bool TableFile::open(const std::string& path, std::string& error) {
         blocks += (n.slots + BlockSlots - 1) / BlockSlots;
     }
     h.blockCount = static_cast<std::uint32_t>(get(in, 4));
-    const std::uint64_t indexBytes = get(in, 4);
+    const auto indexBytes = static_cast<std::size_t>(get(in, 4));
     const std::uint64_t indexChecksum = get(in, 8);
     if (h.blockCount != blocks) {
         return refuse(path + " has classes other than this program's index");
@@ -434,8 +434,9 @@ bool TableFile::readBlock(std::size_t block, std::uint8_t* out, void* context, s
     while (c > 0 && (header_.counts[c].slots == 0 || firstBlock_[c] > block)) {
         --c;
     }
-    const std::size_t slots = std::min(BlockSlots, header_.counts[c].slots - (block - firstBlock_[c]) * BlockSlots);
-    const std::uint64_t size = blockStart_[block + 1] - blockStart_[block];
+    const std::size_t slots =
+        std::min(BlockSlots, static_cast<std::size_t>(header_.counts[c].slots) - (block - firstBlock_[c]) * BlockSlots);
+    const auto size = static_cast<std::size_t>(blockStart_[block + 1] - blockStart_[block]);
     std::vector<std::uint8_t> stored(size);
     const std::string where = std::string(TableDamaged) + ": " + path_ + ": block " + std::to_string(block) +
                               " (class " + className(c) + ") ";
