@@ -9,7 +9,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // quintarole-engine [--table FILE] [solve [--verify] [--threads N] FILE]
+    // quintarole-engine [--table FILE] [solve [--verify] [--threads N] [--stones N] FILE]
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--table" && i + 1 < argc) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
             return runSolveCommand(std::vector<std::string>(argv + i + 1, argv + argc));
         } else {
             std::fprintf(stderr,
-                         "usage: quintarole-engine [--table FILE] [solve [--verify] [--threads N] FILE]\n");
+                         "usage: quintarole-engine [--table FILE] [solve [--verify] [--threads N] [--stones N] FILE]\n");
             return 2;
         }
     }
