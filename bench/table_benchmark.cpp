@@ -1,7 +1,8 @@
 // Probes of the solved game's table under Google Benchmark: a position with every move's value,
-// warm (its blocks read before) and cold (a reader just opened), and the perfect player's choice
-// in a drawn position, which probes every drawing move's replies too. The table is
-// QUINTAROLE_TABLE, else build/quintarole.table (./run solve makes it).
+// warm (its blocks read before) and cold (a reader just opened), the perfect player's choice in a
+// drawn position, which probes every drawing move's replies too, and the blocks a whole game's
+// probes read. The table is QUINTAROLE_TABLE, else build/quintarole.table (./run solve makes it).
+#include "game/captures.h"
 #include "game/rules.h"
 #include "solve/perfect_play.h"
 #include "solve/table_file.h"
@@ -99,8 +100,50 @@ void perfectChoiceInADraw(benchmark::State& state) {
     }
 }
 
+// A game of 60 plies (8 random, then the perfect player on both sides) probed position by position
+// by a reader opened at its start, as an analysis beside the board would: what it reads from the
+// file, at most (a block read again after the reader let it go counts twice).
+void aGameOfProbes(benchmark::State& state) {
+    TableFile chooser;
+    if (!openTable(state, chooser)) {
+        return;
+    }
+    std::mt19937_64 random(60);
+    double blocks = 0;
+    double bytes = 0;
+    double plies = 0;
+    for (auto _ : state) {
+        TableFile table;
+        std::string error;
+        table.open(tablePath(), error);
+        setStartPosition();
+        Position position = livePosition();
+        for (int ply = 0; ply < 60; ++ply) {
+            ProbeResult result;
+            if (!probePosition(table, position, result, error) || result.moveCount == 0) {
+                break;
+            }
+            ProbeResult choices;
+            probePosition(chooser, position, choices, error);
+            const MoveValue& m =
+                ply < 8 ? choices.moves[random() % static_cast<unsigned>(choices.moveCount)]
+                        : choices.moves[perfectChoice(chooser, position, choices, random())];
+            ++plies;
+            if (playMoveOn(position, m.from, m.to).gameOver) {
+                break;
+            }
+        }
+        blocks += static_cast<double>(table.reads().blocks);
+        bytes += static_cast<double>(table.reads().bytes);
+    }
+    state.counters["blocks"] = benchmark::Counter(blocks, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["plies"] = benchmark::Counter(plies, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+BENCHMARK(aGameOfProbes)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(probeWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(probeCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(perfectChoiceInADraw)->Unit(benchmark::kMicrosecond);

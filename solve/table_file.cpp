@@ -371,6 +371,7 @@ bool TableFile::open(const std::string& path, std::string& error) {
     }
     const PositionIndex& x = positionIndex();
     std::size_t blocks = 0;
+    std::size_t firstBlock[ClassCount] = {};
     for (int c = 0; c < ClassCount; ++c) {
         const std::uint64_t m = get(in, 4);
         const std::uint64_t o = get(in, 4);
@@ -383,7 +384,7 @@ bool TableFile::open(const std::string& path, std::string& error) {
             o != static_cast<std::uint64_t>(otherStonesOf(c)) || n.slots != (inTable ? x.classSize[c] : 0)) {
             return refuse(path + " has classes other than this program's index");
         }
-        firstBlock_[c] = blocks;
+        firstBlock[c] = blocks;
         blocks += (n.slots + BlockSlots - 1) / BlockSlots;
     }
     h.blockCount = static_cast<std::uint32_t>(get(in, 4));
@@ -405,20 +406,22 @@ bool TableFile::open(const std::string& path, std::string& error) {
     if (ZSTD_decompress(index.data(), index.size(), storedIndex.data(), storedIndex.size()) != index.size()) {
         return refuse(damaged + "its block index does not unpack");
     }
-    blockStart_.assign(1, HeaderBytes + indexBytes);
+    std::vector<std::uint64_t> blockStart(1, HeaderBytes + indexBytes);
     in = reinterpret_cast<const std::uint8_t*>(index.data());
     for (std::size_t k = 0; k < h.blockCount; ++k) {
-        blockStart_.push_back(blockStart_.back() + get(in, 4));
+        blockStart.push_back(blockStart.back() + get(in, 4));
     }
-    if (blockStart_.back() != size) {
+    if (blockStart.back() != size) {
         return refuse(damaged + "it is " + std::to_string(size) + " bytes, its index says " +
-                      std::to_string(blockStart_.back()) + (size < blockStart_.back() ? " (cut short)" : ""));
+                      std::to_string(blockStart.back()) + (size < blockStart.back() ? " (cut short)" : ""));
     }
     if (fd_ >= 0) {
         ::close(fd_);
     }
     fd_ = fd;
     header_ = h;
+    std::copy(firstBlock, firstBlock + ClassCount, firstBlock_);
+    blockStart_ = std::move(blockStart);
     path_ = path;
     fileBytes_ = size;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -472,9 +475,16 @@ bool TableFile::stored(int materialClass, std::size_t slot, std::uint8_t& byte, 
             return false;
         }
         entry.block = block;
+        ++reads_.blocks;
+        reads_.bytes += blockStart_[block + 1] - blockStart_[block];
     }
     byte = entry.bytes[slot % BlockSlots];
     return true;
+}
+
+TableFile::Reads TableFile::reads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
 }
 
 bool TableFile::value(PointSet mover, PointSet other, PositionValue& v, std::string& error) const {

@@ -90,6 +90,13 @@ class TableFile {
     // nothing reads NoPosition.
     bool expand(SolvedValues& values, int threads, std::string& error) const;
 
+    // The blocks probes have read from the file so far (not those found kept), and their bytes.
+    struct Reads {
+        std::uint64_t blocks = 0;
+        std::uint64_t bytes = 0;
+    };
+    Reads reads() const;
+
   private:
     struct Cached;
     bool readBlock(std::size_t block, std::uint8_t* out, void* context, std::string& error) const;
@@ -102,6 +109,7 @@ class TableFile {
     std::vector<std::uint64_t> blockStart_; // blockCount + 1 offsets in the file
     mutable std::mutex mutex_;
     mutable std::vector<Cached> cache_;
+    mutable Reads reads_;
     void* context_ = nullptr;
 };
 
