@@ -734,6 +734,8 @@ TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(covered);
     ASSERT_GT(differences(*covered, *window, View{}, frames[0], where), 0);
 
+    // Without a sound device too, the second copy says only that.
+    env_["SDL_AUDIODRIVER"] = "no-such-driver";
     std::unique_ptr<Child> second = start();
     const std::optional<int> status = second->wait(20000);
     ASSERT_TRUE(status) << "the second copy did not end";
