@@ -21,7 +21,7 @@ must(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 set(expected ${BINDIR}/quintarole ${BINDIR}/quintarole-engine share/applications/quintarole.desktop
     share/metainfo/${APP_ID}.metainfo.xml share/man/man6/quintarole.6.gz share/man/man6/quintarole-engine.6.gz
-    share/doc/quintarole/copyright)
+    share/doc/quintarole/copyright share/doc/quintarole/docs/engine.md share/doc/quintarole/docs/screenshot.png)
 foreach(size ${SIZES})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/quintarole.png)
 endforeach()
