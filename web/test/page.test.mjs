@@ -364,6 +364,70 @@ for (const size of Sizes) {
   });
 }
 
+// Every window size and pixel ratio: the first frame is drawn where the window shows it, whole in
+// the window, and a tap lands on the point under it. `phone` is a touch screen held as it says.
+// Each size is a whole number of device pixels, as a real screen's is.
+const EveryScreen = [
+  [320, 480, 1], [480, 320, 1], [800, 600, 1], [1024, 600, 1], [1280, 639, 1], [1280, 640, 1],
+  [3840, 2160, 1], [2160, 3840, 1], [1536, 864, 1.25], [1280, 720, 1.5], [1536, 864, 1.5],
+  [1920, 1080, 2], [2560, 1440, 2], [1280, 720, 3],
+  [320, 480, 2, 'phone'], [480, 320, 2, 'phone'], [360, 800, 1.5, 'phone'], [800, 360, 1.5, 'phone'],
+  [432, 960, 1.25, 'phone'], [768, 1024, 2, 'phone'], [1024, 768, 2, 'phone'], [360, 640, 3, 'phone'],
+  [640, 360, 3, 'phone'], [1280, 800, 1, 'phone'],
+];
+
+// The checks of a layout that hold at every size: the canvas whole in the window, on whole device
+// pixels, and clear of the bar and the help.
+function assertLaidOut(at, what) {
+  const said = `${what}: ${JSON.stringify(at)}`;
+  assert.ok(whole(at.screen.width * at.ratio) && Math.round(at.screen.width * at.ratio) === at.across, said);
+  assert.ok(whole(at.screen.height * at.ratio) && Math.round(at.screen.height * at.ratio) === at.down, said);
+  assert.ok(whole(at.screen.left * at.ratio) && whole(at.screen.top * at.ratio), said);
+  assert.ok(at.screen.left >= 0 && at.screen.top >= 0 && at.screen.right <= at.view.width + 1e-3 &&
+            at.screen.bottom <= at.view.height + 1e-3, said);
+  assert.ok(!overlap(at.screen, at.bar) && !overlap(at.screen, at.help) && !overlap(at.bar, at.help), said);
+}
+
+test('at every window size and pixel ratio the first frame is drawn and a tap lands on its point', async () => {
+  const stages = [[], [Game], [NewGame, point(120, 55)]];
+  const frames = headlessFrames(stages);
+  for (const [width, height, ratio, phone] of EveryScreen) {
+    const what = `${width} x ${height} at ${ratio}${phone ? ' on a phone' : ''}`;
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio,
+                                               isMobile: !!phone, hasTouch: !!phone });
+    const page = await play(context);
+    const at = await layoutOf(page);
+    assertLaidOut(at, what);
+    assert.equal(await settle(page, frames[0]), 0, what);
+    assert.equal(await shownAsDrawn(page, at.screen), 0, what);
+    await playStages(page, stages.slice(1), frames.slice(1), !!phone).catch((error) => {
+      error.message = `${what}: ${error.message}`;
+      throw error;
+    });
+    await context.close();
+  }
+});
+
+test('a window resized during a game keeps the game drawn, and taps still land', async () => {
+  const stages = [[Game, NewGame], [point(120, 55)], [point(120, 85)], [point(75, 19)]];
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const page = await play(context);
+  // A size before each stage: across the heights where the scale changes, and back.
+  const sizes = [[1280, 1000], [1280, 639], [800, 600], [1280, 1000]];
+  for (let s = 0; s < stages.length; ++s) {
+    const [width, height] = sizes[s];
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+    if (s > 0) {
+      assert.equal(await settle(page, frames[s - 1]), 0, `drawn again at ${width} x ${height}`);
+    }
+    assertLaidOut(await layoutOf(page), `${width} x ${height}`);
+    await playStages(page, [stages[s]], [frames[s]]);
+  }
+  await context.close();
+});
+
 // What the live region says is what the program said in words, the headless run's `said`.
 test('the live region says the moves, a capture, the status line and a dialog', async () => {
   const spots = [[120, 10], [10, 120], [230, 120], [120, 230], [120, 120], [120, 85], [120, 155], [155, 120],
