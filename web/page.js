@@ -39,6 +39,7 @@
   let lastSerial = 0; // the program has presented no frame yet: its buffer is still empty
   let orientation = 0;
   let pointerIsDown = false;
+  let dialogOpen = false; // the program shows a dialog: Tab is its
   let releaseLock = () => {};
 
   // A notice in the canvas's place; `button` labels the button that loads the page again.
@@ -354,6 +355,11 @@
       }
       return;
     }
+    // The page's own controls keep their keys, and Tab leaves the game but in a dialog of its own.
+    const focus = document.activeElement;
+    if ((focus && focus !== canvas && focus !== document.body) || (event.key === 'Tab' && !dialogOpen)) {
+      return;
+    }
     const down = event.type === 'keydown';
     const key = virtualKey(event.key);
     if (down) {
@@ -571,6 +577,9 @@
         },
         ended,
         announce,
+        dialogOpen: (open) => {
+          dialogOpen = open;
+        },
       },
       setStatus: loaderStatus,
       onRuntimeInitialized: () => {

@@ -553,6 +553,54 @@ test('a game and the dialogs by keys alone give the headless frames, the stylus 
   await context.close();
 });
 
+test('Tab goes round the page and the game, but stays in a dialog of the game', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [[], keys('f10', 'right', 'return'), keys('tab'), keys('escape')];
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const order = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  assert.deepEqual(order, ['sound', 'fullscreen', 'screen', 'help']);
+  for (const expected of ['screen', 'fullscreen', 'sound']) {
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), expected);
+  }
+  // The page's buttons take their keys, and none of them reaches the game (Enter there would show
+  // the stylus).
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'false');
+  await page.keyboard.press(' ');
+  assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'true');
+  assert.equal(await settle(page, frames[0]), 0);
+
+  // The focused game shows a ring round it, inside the window's pixels.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'screen');
+  const box = await page.locator('#screen').boundingBox();
+  const shot = await page.screenshot({ clip: { x: box.x - 3, y: box.y + box.height / 2, width: 1, height: 1 } });
+  const ring = await page.evaluate(async (png) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const scratch = new OffscreenCanvas(1, 1).getContext('2d');
+    scratch.drawImage(bitmap, 0, 0);
+    return [...scratch.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, shot.toString('base64'));
+  assert.deepEqual(ring, [0x5a, 0xa9, 0xff]);
+
+  // In Options, Tab is the dialog's; once it is closed, Tab leaves the game again.
+  await playStages(page, stages.slice(1), frames.slice(1));
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'help');
+  assert.deepEqual(await noProgramComplaints(page), []);
+  await context.close();
+});
+
 test('a tournament game to its end and every dialog by keys alone give the headless frames', async () => {
   const keys = (...names) => names.map((name) => 'key ' + name);
   const stages = [
