@@ -260,6 +260,9 @@ void runModalLoop(HWND dialog, DialogState& state) {
     ShowWindow(dialog, SW_SHOW);
     SetForegroundWindow(dialog);
     platform::announceDialog(dialog);
+    if (HWND focus = GetFocus(); focus != nullptr && GetParent(focus) == dialog) {
+        platform::announceControl(focus);
+    }
 
     modalStack.push_back(dialog);
     tellPresenter();

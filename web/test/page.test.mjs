@@ -456,6 +456,28 @@ test('the live region says the moves, a capture, the status line and a dialog', 
   await context.close();
 });
 
+// By keys the live region says the stylus's point, a selected stone, the menus' items and the
+// focused control of a dialog, in the words the headless run said.
+test('the live region says where the stylus stands, the menus and the focused control', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [[Game, NewGame], keys('up', 'up', 'up', 'return', 'down'), keys('f10', 'down', 'escape'),
+                  keys('f10', 'right', 'return'), keys('tab', 'space', 'tab', 'tab', 'tab', 'space')];
+  const frames = headlessFrames(stages, 'said\n');
+  const words = frames.said.trimEnd().split('\n');
+  for (const line of ['point 9, White stone', 'point 5, empty', 'point 9, White stone, selected', 'New Game',
+                      'Computer AI (Amateur), radio button, checked', 'Enter Tournament Mode, check box, not checked',
+                      'Enter Tournament Mode, check box, checked']) {
+    assert.ok(words.includes(line), `${line} in\n${frames.said}`);
+  }
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  await playStages(page, stages, frames);
+  await page.waitForFunction((count) => window.quintarole.said.length >= count, words.length);
+  assert.deepEqual(await page.evaluate(() => window.quintarole.said), words);
+  assert.equal(await page.locator('#said p').last().textContent(), 'Enter Tournament Mode, check box, checked');
+  await context.close();
+});
+
 test('the loading bar shows how far the download has come and goes at the first frame', async () => {
   const context = await browser.newContext({ serviceWorkers: 'block' });
   // What the bar showed, at every animation frame until the first frame of the game.
