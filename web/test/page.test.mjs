@@ -428,6 +428,70 @@ test('a window resized during a game keeps the game drawn, and taps still land',
   await context.close();
 });
 
+// A phone with a notch and rounded corners, upright and on its side: the screen (the board's
+// points and the menu bar), the bar and the page's buttons stay inside the safe area, the buttons
+// are a finger's size, and taps land.
+test('on a phone with a notch nothing of the game is under it, upright or on its side', async () => {
+  const stages = [[Game], [NewGame, point(120, 55)]];
+  const frames = headlessFrames(stages);
+  const cases = [
+    { viewport: { width: 390, height: 844 }, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+    { viewport: { width: 844, height: 390 }, insets: { top: 0, bottom: 21, left: 47, right: 47 } },
+  ];
+  for (const { viewport, insets } of cases) {
+    const what = `${viewport.width} x ${viewport.height}`;
+    const context = await browser.newContext({ ...Phone, viewport });
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    const devtools = await context.newCDPSession(page);
+    await devtools.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await page.goto(address);
+    await running(page);
+    const at = await layoutOf(page);
+    const safe = { left: insets.left, top: insets.top, right: viewport.width - insets.right,
+                   bottom: viewport.height - insets.bottom };
+    const inside = (box) => box.left >= safe.left - 1e-3 && box.top >= safe.top - 1e-3 &&
+                            box.right <= safe.right + 1e-3 && box.bottom <= safe.bottom + 1e-3;
+    assertLaidOut(at, what);
+    assert.ok(inside(at.screen), `${what}: ${JSON.stringify(at.screen)}`);
+    const buttons = await page.evaluate(() => [...document.querySelectorAll('#bar, #bar button:not([hidden])')]
+      .map((element) => element.getBoundingClientRect().toJSON()));
+    for (const box of buttons) {
+      assert.ok(inside(box), `${what}: ${JSON.stringify(box)}`);
+    }
+    assert.ok(buttons.slice(1).every((box) => box.height >= 44), JSON.stringify(buttons));
+    await playStages(page, stages, frames, true);
+    await context.close();
+  }
+});
+
+// Pinch zoom is the browser's outside the screen; the screen keeps its touches for the game, and
+// a tap after a zoom still lands on its point.
+test('a pinch outside the screen zooms the page, and taps still land', async () => {
+  const stages = [[Game], [NewGame]]; // both in sight, near where the pinch zoomed in
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ ...Phone, viewport: { width: 390, height: 844 } });
+  const page = await play(context);
+  const devtools = await context.newCDPSession(page);
+  const help = await page.locator('#help').boundingBox();
+  await devtools.send('Input.synthesizePinchGesture', { x: help.x + 40, y: help.y + 1, scaleFactor: 2 });
+  await page.waitForFunction(() => visualViewport.scale > 1.5);
+  for (let s = 0; s < stages.length; ++s) {
+    for (const [x, y] of stages[s]) {
+      // DevTools takes a touch in CSS pixels from the zoomed view's corner.
+      const spot = await page.evaluate(([x, y]) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return [box.left + ((x + 0.5) * box.width) / 240 - visualViewport.offsetLeft,
+                box.top + ((y + 0.5) * box.height) / 320 - visualViewport.offsetTop];
+      }, [x, y]);
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: spot[0], y: spot[1] }] });
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    assert.equal(await settle(page, frames[s]), 0, `stage ${s}`);
+  }
+  await context.close();
+});
+
 // What the live region says is what the program said in words, the headless run's `said`.
 test('the live region says the moves, a capture, the status line and a dialog', async () => {
   const spots = [[120, 10], [10, 120], [230, 120], [120, 230], [120, 120], [120, 85], [120, 155], [155, 120],
