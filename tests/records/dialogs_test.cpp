@@ -287,9 +287,10 @@ TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheR
     EXPECT_EQ(result, IDOK);
 }
 
-// While another program keeps the store busy the scoreboard shows the counts it read last, and its
-// caption says that they were not read now; zeros that were never read are said to be so.
-TEST_F(Dialogs, TheScoreboardOfABusyStoreSaysThatItsCountsWereNotReadNow) {
+// While another program keeps the store busy the scoreboard shows what this run knows: the counts
+// it read last (zeros when it never read them) with its own results that wait for the store, and
+// its caption says that the counts may be behind.
+TEST_F(Dialogs, TheScoreboardOfABusyStoreShowsWhatThisRunKnows) {
     storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     const auto caption = [] {
         WCHAR text[64] = {};
@@ -298,21 +299,32 @@ TEST_F(Dialogs, TheScoreboardOfABusyStoreSaysThatItsCountsWereNotReadNow) {
     };
     struct Case {
         bool busy;
+        bool winWhileBusy;
         const char16_t* caption;
         const char16_t* proWins;
     };
-    for (const Case& c : {Case{true, u"Store busy: counts not read", u"0"}, Case{false, u"", u"7"},
-                          Case{true, u"Store busy: counts as last read", u"7"}}) {
+    for (const Case& c : {Case{true, true, u"Store busy: counts may be behind", u"1"}, Case{false, false, u"", u"8"},
+                          Case{true, false, u"Store busy: counts may be behind", u"8"},
+                          Case{true, true, u"Store busy: counts may be behind", u"9"}}) {
         TemporaryStore::restart();
         std::optional<BusyHolder> holder;
         if (c.busy) {
             holder.emplace(store_.file());
+        }
+        if (c.winWhileBusy) {
+            game.scoreSlot = ProSlot;
+            game.winner = White;
+            game.drawAgreed = 0;
+            recordTournamentResult();
         }
         open(ScoreboardDialog, scoreboardDialogProc, {[&] {
                  EXPECT_EQ(caption(), c.caption);
                  EXPECT_EQ(listText(scoreboardLists[1], 2), c.proWins);
                  tapOk();
              }});
+        // A result kept in one run is counted once the store is free, before that run ends.
+        holder.reset();
+        platform::finishStore();
     }
 }
 

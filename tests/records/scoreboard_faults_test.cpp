@@ -66,8 +66,10 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
                   const bool said = countOf(testing::internal::GetCapturedStderr(), "quintarole:") == 1;
                   std::vector<USHORT> expected(15, 0);
                   expected[6] = 1;
-                  return refused && said && readOpponentLevel() == Pro && storedCounters() == expected ? 0
-                                                                                                       : 1;
+                  // The choice that could not be saved holds for this run only.
+                  return refused && said && readOpponentLevel() == Diehard && storedCounters() == expected
+                             ? 0
+                             : 1;
               }));
     std::filesystem::permissions(store.directory(), std::filesystem::perms::owner_all);
     TemporaryStore::restart();
@@ -132,6 +134,7 @@ TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     holder.reset();
     DWORD value = 0;
     accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+    catchUpOwnerName(); // as the next dialog or result does
     EXPECT_EQ(std::u16string(u"Ann"), std::u16string(ownerName));
     std::vector<USHORT> expected = oneToFifteen();
     expected[5] += 1;
