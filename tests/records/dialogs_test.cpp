@@ -12,6 +12,7 @@
 #include "support/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,6 +186,78 @@ TEST_F(Dialogs, OptionsShowTheStoredChoicesAndCancelWritesNothing) {
     EXPECT_EQ(value, DWORD{HumanButton});
     ASSERT_TRUE(getSetting(u"Gameover Sound", value));
     EXPECT_EQ(value, 1u);
+}
+
+// Options changed in all three values: one OK is one write transaction, so that a crash leaves the
+// three old values or the three new ones.
+TEST_F(Dialogs, OptionsOkIsOneWrite) {
+    setSetting(u"Opponent", NoviceButton);
+    setSetting(u"Tournament", 0);
+    setSetting(u"Gameover Sound", 0);
+    std::atomic<int>& journalsEnded = countFileSystemCalls().journalsEnded; // one a commit
+    TemporaryStore::restart(); // the next connection counts
+    DWORD value = 0;
+    getSetting(u"Opponent", value); // the store open before counting
+    const int before = journalsEnded.load();
+    open(OptionsDialog, optionsDialogProc,
+         {[&] { driver_.tap(control(dialog(), TournamentBox, true)); },
+          [&] { driver_.tap(control(dialog(), ProButton, true)); },
+          [&] { driver_.tap(control(dialog(), SoundBox, true)); }, [&] { tapOk(); }});
+    EXPECT_EQ(1, journalsEnded.load() - before);
+    TemporaryStore::restart();
+    for (const auto& [name, expected] : {std::pair{u"Opponent", DWORD{ProButton}}, std::pair{u"Tournament", 1u},
+                                         std::pair{u"Gameover Sound", 1u}}) {
+        ASSERT_TRUE(getSetting(name, value)) << platform::toUtf8(name);
+        EXPECT_EQ(expected, value) << platform::toUtf8(name);
+    }
+}
+
+// What the player chooses holds at once whatever the store does: kept while another program keeps
+// it busy (its own write under way, or the whole file held), and saved together once it is free;
+// held for this run only when the store cannot take it at all, which is said.
+TEST_F(Dialogs, OptionsChosenHoldAtOnceWhateverTheStoreDoes) {
+    enum class Store { WriteUnderWay, WholeFileHeld, Damaged };
+    for (Store kind : {Store::WriteUnderWay, Store::WholeFileHeld, Store::Damaged}) {
+        setSetting(u"Opponent", NoviceButton);
+        setSetting(u"Tournament", 0);
+        setSetting(u"Gameover Sound", 0);
+        TemporaryStore::restart();
+        const std::vector<char> saved = fileBytes(store_.file());
+        std::optional<BusyHolder> holder;
+        if (kind == Store::Damaged) {
+            writeFile(store_.file(), std::vector<char>(3000, 'z'));
+        } else {
+            holder.emplace(store_.file(), kind == Store::WriteUnderWay ? Lock::Immediate : Lock::Exclusive);
+        }
+        testing::internal::CaptureStderr();
+        open(OptionsDialog, optionsDialogProc,
+             {[&] { driver_.tap(control(dialog(), TournamentBox, true)); },
+              [&] { driver_.tap(control(dialog(), ProButton, true)); },
+              [&] { driver_.tap(control(dialog(), SoundBox, true)); }, [&] { tapOk(); }});
+        open(OptionsDialog, optionsDialogProc, {[&] {
+                 EXPECT_TRUE(checked(dialog(), ProButton));
+                 EXPECT_TRUE(checked(dialog(), TournamentBox));
+                 EXPECT_TRUE(checked(dialog(), SoundBox));
+                 driver_.key(VK_ESCAPE);
+             }});
+        // The next game plays them, and counts under that level.
+        EXPECT_EQ(Pro, readOpponentLevel());
+        DWORD value = 0;
+        EXPECT_TRUE(getSetting(u"Tournament", value));
+        EXPECT_EQ(1u, value);
+        holder.reset();
+        platform::finishStore();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (kind == Store::Damaged) {
+            EXPECT_EQ(1, countOf(said, "they hold until the game ends, and are lost then")) << said;
+            writeFile(store_.file(), saved);
+        } else {
+            EXPECT_EQ(0, countOf(said, "not saved")) << said;
+        }
+        TemporaryStore::restart();
+        ASSERT_TRUE(getSetting(u"Opponent", value));
+        EXPECT_EQ(kind == Store::Damaged ? DWORD{NoviceButton} : DWORD{ProButton}, value);
+    }
 }
 
 TEST_F(Dialogs, OptionsRefuseAStoredHumanOutsideTournaments) {

@@ -113,7 +113,8 @@ TEST(ScoreboardStoreFaults, AResultWhileTheStoreIsBusyIsCountedWhenItIsFree) {
 }
 
 // Busy already at start-up: the owner's name could not be read, so the stand-in is used until the
-// store is free; then the real name is read and the game kept meanwhile is counted for the owner.
+// store is free, as is said once; then the real name is read and the game kept meanwhile is counted
+// for the owner.
 TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     TemporaryStore store;
     storeOwnerInformation(ownerField(u"Ann", u'\0'));
@@ -121,6 +122,7 @@ TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     storeCounters(oneToFifteen());
     TemporaryStore::restart();
     std::optional<BusyHolder> holder(std::in_place, store.file());
+    testing::internal::CaptureStderr();
     setOwner(u"");
     if (!readOwnerName(ownerName)) {
         setOwner(u"Dr. Quintarole");
@@ -136,6 +138,9 @@ TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
     catchUpOwnerName(); // as the next dialog or result does
     EXPECT_EQ(std::u16string(u"Ann"), std::u16string(ownerName));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, countOf(said, "plays on its default settings until the store is free, and then reads it"))
+        << said;
     std::vector<USHORT> expected = oneToFifteen();
     expected[5] += 1;
     EXPECT_EQ(expected, storedCounters());
