@@ -1,5 +1,22 @@
 #include "game/rules.h"
 
+#include <initializer_list>
+
+Position startPosition() {
+    Position position;
+    for (std::int32_t& state : position.states) {
+        state = Empty;
+    }
+    for (int p : {3, 11, 15, 16, 17, 19}) {
+        position.states[p] = Black;
+    }
+    for (int p : {0, 9, 13, 14, 18, 20}) {
+        position.states[p] = White;
+    }
+    position.sideToMove = White;
+    return position;
+}
+
 bool pointsLinked(int from, int to) {
     for (int link : board[from].links) {
         if (link == to) {

@@ -18,6 +18,9 @@ struct Position {
     std::int32_t sideToMove;
 };
 
+// White's start: 0, 9, 13, 14, 18, 20; Black's: 3, 11, 15, 16, 17, 19; White to move.
+Position startPosition();
+
 struct Slide {
     int from;
     int to;

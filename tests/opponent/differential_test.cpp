@@ -6,7 +6,7 @@
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
-#include "platform/system/thread.h"
+#include "opponent/computer_move.h"
 
 #include <gtest/gtest.h>
 
@@ -59,21 +59,19 @@ void expectSameChoice(const reference::Query& q, int level, int index) {
     query.level = level;
     const reference::Result expected = reference::choose(query);
 
+    loadAnalysisBoard(); // as the program does once
+    Position position{};
     for (int p = 0; p < PointCount; ++p) {
-        board[p].state = q.states[p];
+        position.states[p] = q.states[p];
     }
-    loadAnalysisBoard();
-    game.sideToMove = Black;
-    game.opponentLevel = level;
-    game.lastComputerFrom = q.lastFrom;
-    game.lastComputerTo = q.lastTo;
-    game.computerMoveCount = q.count;
-    platform::setFixedTickCount(true, q.tick);
-    const std::string before = analysisText();
+    position.sideToMove = Black;
+    const std::string before = boardToText(position.states);
     const std::uint64_t nodesBefore = searchNodeCount;
-    int from = -7, to = -7;
-    const bool moved = level < 2 ? chooseNoviceMove(from, to) : chooseSearchMove(from, to);
-    platform::setFixedTickCount(false);
+    const ComputerMove chosen =
+        chooseComputerMove(position, {level, q.lastFrom, q.lastTo, q.count, q.tick});
+    const bool moved = chosen.moved;
+    const int from = chosen.from;
+    const int to = chosen.to;
 
     SCOPED_TRACE(testing::Message() << "position " << index << " level " << level << " board " << before);
     ASSERT_EQ(analysisText(), before);
