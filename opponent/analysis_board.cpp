@@ -180,15 +180,6 @@ bool sideGroupHasLiberty(int point) {
     return false;
 }
 
-bool areLinked(int point, int other) {
-    for (int link : analysisBoard[point].links) {
-        if (link == other) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool hemmedByOpponent(int point) {
     if (point < 0) {
         return true;

@@ -205,7 +205,10 @@ inline int countCapturableOpponents(std::int32_t side) {
 // clears the marks first; the walk marks what it visits and the O stones around them.
 bool sideGroupHasLiberty(int point);
 
-bool areLinked(int point, int other);
+// pointsLinked on the neighbour sets.
+inline bool areLinked(int point, int other) {
+    return other >= 0 && (analysisSets.neighbours[point] & pointBit(other)) != 0;
+}
 // True for a negative point; otherwise whether three or four linked points hold O.
 bool hemmedByOpponent(int point);
 bool hasFriendlyNeighbour(int point);

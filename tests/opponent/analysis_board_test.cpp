@@ -125,6 +125,11 @@ TEST(AnalysisBoard, NeighbourTests) {
     EXPECT_TRUE(hemmedByOpponent(-1));
     EXPECT_FALSE(hasOpponentNeighbour(-1, true));
     EXPECT_FALSE(hasFriendlyNeighbour(4));
+    for (int p = 0; p < PointCount; ++p) {
+        for (int q = -1; q < PointCount; ++q) {
+            EXPECT_EQ(areLinked(p, q), pointsLinked(p, q)) << p << "-" << q;
+        }
+    }
     EXPECT_TRUE(areLinked(4, 5));
     EXPECT_FALSE(areLinked(4, 9));
     place({8}, {5, 6});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,34 @@ class DifferentialWithTables : public testing::TestWithParam<LevelRun> {
 
 TEST_P(DifferentialWithTables, SameMoveScoreAndNodesAsThePlainVersion) {
     expectSameChoices(GetParam());
+}
+
+// Novice with Black down to three stones or fewer against four or more, where the liberty score
+// takes its other form: random play seldom gets there, so Black's stones beyond three are taken
+// off positions of play at random.
+TEST(NoviceDifferential, BlackDownToThreeStones) {
+    std::mt19937 random(3);
+    int compared = 0;
+    for (reference::Query q : randomQueries(300, 3)) {
+        std::vector<int> black;
+        for (int p = 0; p < PointCount; ++p) {
+            if (q.states[p] == Black) {
+                black.push_back(p);
+            }
+        }
+        std::shuffle(black.begin(), black.end(), random);
+        const std::size_t keep = 2 + random() % 2;
+        for (std::size_t i = keep; i < black.size(); ++i) {
+            q.states[black[i]] = Empty;
+        }
+        if (std::count(q.states, q.states + PointCount, White) >= 4) {
+            expectSameChoice(q, Novice, compared++);
+            if (testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GE(compared, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, Differential,

@@ -55,6 +55,35 @@ TEST(Novice, EscapeRecords) {
     }
 }
 
+// The liberty score, worked out by hand: Black's 0, 1 and 2 have three liberties each; White's
+// 3, 11, 15 and 16 have one each but 3, which has none. Down to three stones against four or
+// more, White's liberties stop counting and the spokes' ends and the centre cost 2.
+TEST(Novice, LibertyScoreDownToThreeStones) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int> black;
+        std::initializer_list<int> white;
+        int score; // for a move to 5; one to 0, 3 or 4 scores `spokes` (the same when not down)
+        int spokes;
+    };
+    const Case cases[] = {
+        {"three against four", {0, 1, 2}, {3, 11, 15, 16}, 48 + 9, 48 + 9 - 2},
+        {"three against five", {0, 1, 2}, {3, 9, 11, 15, 16}, 48 + 8, 48 + 8 - 2},
+        {"two against four", {0, 1}, {3, 11, 15, 16}, 48 + 6, 48 + 6 - 2},
+        {"four against four", {0, 1, 2, 4}, {3, 11, 15, 16}, 2 * (24 - 3) + 13, 2 * (24 - 3) + 13},
+        {"three against three", {0, 1, 2}, {3, 15, 16}, 2 * (24 - 5) + 9, 2 * (24 - 5) + 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c.black, c.white);
+        EXPECT_EQ(libertyScore(5), c.score);
+        EXPECT_EQ(libertyScore(20), c.score);
+        for (int to : {0, 3, 4}) {
+            EXPECT_EQ(libertyScore(to), c.spokes) << "to " << to;
+        }
+    }
+}
+
 TEST(Novice, AWorkingEscapeIsBeatenOnlyByACapture) {
     place({13, 16, 15}, {0, 20, 5});
     ComputerMove move = noviceChoice();
