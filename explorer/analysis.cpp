@@ -31,8 +31,8 @@ Verdict verdictOf(PositionValue before, PositionValue after) {
 
 } // namespace
 
-bool gameIsOver(const Position& position) {
-    return winnerByStones(stonesOfSide(position, White), stonesOfSide(position, Black)) != NoSide;
+std::int32_t winnerOnStones(const Position& position) {
+    return winnerByStones(stonesOfSide(position, White), stonesOfSide(position, Black));
 }
 
 PositionAnalysis analysePosition(const SolvedTable& table, const Position& position) {
@@ -217,4 +217,12 @@ std::string verdictWords(const PlyReview& ply) {
 
 std::string moveName(int from, int to) {
     return std::to_string(from) + "-" + std::to_string(to);
+}
+
+std::string firstMistakesWords(const GameReview& review) {
+    auto mistake = [&](std::int32_t side) {
+        const int ply = review.firstMistake[side];
+        return std::string(sideName(side)) + (ply < 0 ? " none" : " at ply " + std::to_string(ply));
+    };
+    return mistake(White) + ", " + mistake(Black);
 }

@@ -36,8 +36,11 @@ constexpr PositionValue moverValue(PositionValue child) {
     return isDecided(child) ? valueIn(pliesOf(child) + 1) : child;
 }
 
-// Whether the position is over by stones (a side with fewer than FewestStones).
-bool gameIsOver(const Position& position);
+// The winner by stones (a side with fewer than FewestStones has lost), NoSide while both have enough.
+std::int32_t winnerOnStones(const Position& position);
+inline bool gameIsOver(const Position& position) {
+    return winnerOnStones(position) != NoSide;
+}
 
 PositionAnalysis analysePosition(const SolvedTable& table, const Position& position);
 
@@ -97,3 +100,5 @@ std::string positionWords(PositionValue value, std::int32_t sideToMove);
 std::string moveWords(PositionValue value);
 std::string verdictWords(const PlyReview& ply);
 std::string moveName(int from, int to);
+// "White at ply 14, Black none".
+std::string firstMistakesWords(const GameReview& review);

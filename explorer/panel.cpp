@@ -99,9 +99,7 @@ PanelContent AnalysisPanel::content() const {
         }
         break;
     case AnalysisState::GameOver:
-        c.value = {std::string(sideName(winnerByStones(stoneCount(stonesOf(c.shown.states, White)),
-                                                       stoneCount(stonesOf(c.shown.states, Black))))) +
-                   " has won."};
+        c.value = {std::string(sideName(winnerOnStones(c.shown))) + " has won."};
         break;
     case AnalysisState::Damaged:
         c.value = {"The table is damaged:", "no value is shown. Make it again", "with ./run solve."};
@@ -121,12 +119,8 @@ PanelContent AnalysisPanel::content() const {
         }
         c.game.push_back(entry);
     }
-    auto mistake = [&](std::int32_t s) {
-        const int ply = review.firstMistake[s];
-        return std::string(sideName(s)) + (ply < 0 ? " none" : " at ply " + std::to_string(ply));
-    };
     if (!review.plies.empty()) {
-        c.summary = "First mistakes: " + mistake(White) + ", " + mistake(Black) + ".";
+        c.summary = "First mistakes: " + firstMistakesWords(review) + ".";
     }
     return c;
 }
