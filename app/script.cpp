@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include "app/analysis_view.h"
+
 #include "game/game_record.h"
 #include "opponent/computer_thread.h"
 #include "platform/headless/headless_presenter.h"
@@ -191,6 +193,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
     using HeadlessPresenter::HeadlessPresenter;
 
     bool waitInput(platform::InputEvent& event, int timeoutMs) override {
+        // Every ply passes through here: the window manager waits between any two.
+        followLiveGame();
         for (;;) {
             if (endSignalled.load() && mode_ != Mode::Closing) {
                 endOfInput();
@@ -345,6 +349,23 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             printSounds();
         } else if (command == "said" && !(words >> rest)) {
             printSaid();
+        } else if (command == "analysis") {
+            std::string choice;
+            int ply = 0;
+            words >> choice;
+            if (words >> rest ||
+                !(choice.empty() || choice == "live" || (std::istringstream(choice) >> ply && ply > 0))) {
+                error("analysis wants nothing, a ply to review (1 the first) or live");
+                return;
+            }
+            followLiveGame();
+            if (choice == "live") {
+                analysisPanel().chooseLive();
+            } else if (ply > 0) {
+                analysisPanel().choosePly(ply);
+            }
+            std::fputs(analysisPanel().text().c_str(), stdout);
+            std::fflush(stdout);
         } else {
             error("unknown command \"" + line + "\"");
         }

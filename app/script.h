@@ -12,6 +12,9 @@ namespace app {
 //   idle           lets it run until no timer is set and the computer is not thinking
 //   shot FILE.png  saves the screen as it is now
 //   sounds         prints the sounds played since the last `sounds`, one a line
+//   analysis [PLY | live]  prints the analysis panel's text: the position's value and moves, the
+//                  game's moves with their verdicts; with PLY, the position before that ply of
+//                  the game (the live game goes on untouched), with live the live one again
 // Blank lines and lines starting with '#' are skipped; a line that is none of these gets an
 // error on stderr and the script goes on. The end of the input closes the program as Ctrl+Q
 // does. Returns the program's exit status.

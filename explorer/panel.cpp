@@ -66,6 +66,11 @@ PanelContent AnalysisPanel::content() const {
     c.heading = chosen_ < 0 ? std::string("Now, ") + sideName(side) + " to move"
                             : "Before ply " + std::to_string(chosen_) + ", " + sideName(side) + " to move";
 
+    if (stoneCount(stonesOf(c.shown.states, White) | stonesOf(c.shown.states, Black)) == 0) {
+        c.heading = "no game yet";
+        c.value = {"Start a game: its analysis shows here."};
+        return c;
+    }
     if (tournament_) {
         c.value = {"A tournament game is running: no values", "until it ends; then its review shows here."};
         for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -75,8 +80,8 @@ PanelContent AnalysisPanel::content() const {
         return c;
     }
     if (!table_.ready()) {
-        c.value = {"No table of the solved game.", "Make one with ./run solve, or name one",
-                   "with QUINTAROLE_TABLE. Looked for:"};
+        c.value = {"No table of the solved game: make one", "with ./run solve (it writes",
+                   "build/quintarole.table), or name one", "with QUINTAROLE_TABLE. Looked for:"};
         for (const std::string& place : whereItLooks_) {
             c.value.push_back("  " + place);
         }

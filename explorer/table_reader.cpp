@@ -3,6 +3,7 @@
 #include "solve/table_file.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -48,6 +49,10 @@ bool SolvedTable::open(const std::string& path, std::string& error) {
 bool SolvedTable::openFirst(const std::vector<std::string>& paths, std::string& error) {
     error.clear();
     for (const std::string& path : paths) {
+        std::error_code missing;
+        if (paths.size() > 1 && !std::filesystem::exists(path, missing)) {
+            continue; // a place looked in, not a fault
+        }
         std::string why;
         if (open(path, why)) {
             error.clear();

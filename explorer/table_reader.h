@@ -27,7 +27,8 @@ class SolvedTable {
 
     // Opens the table file at `path`; false with the reason in `error`.
     bool open(const std::string& path, std::string& error);
-    // The first of `paths` that holds a file opens; false with every place's reason in `error`.
+    // The first of `paths` that holds a file opens; false with the reasons of the files that would
+    // not open in `error` (a place without a file is no fault, unless it is the only one).
     bool openFirst(const std::vector<std::string>& paths, std::string& error);
     // Values in memory that outlive this reader; a class without values is not held.
     void useValues(const TableView& view);

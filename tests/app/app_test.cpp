@@ -31,6 +31,12 @@ constexpr int ScreenRows = 320;
 constexpr int BoardTop = 26;
 constexpr int BoardBottom = 294;
 
+// Each board point's client pixel, as the game's table has it.
+constexpr int BoardPointXY[][2] = {{120, 10},  {10, 120},  {230, 120}, {120, 230}, {120, 120}, {120, 85},
+                                   {120, 155}, {155, 120}, {85, 120},  {120, 55},  {55, 120},  {120, 185},
+                                   {185, 120}, {164, 19},  {75, 19},   {164, 220}, {75, 220},  {19, 164},
+                                   {19, 75},   {220, 164}, {220, 75}};
+
 // A tap on the screen, in the handheld's pixels.
 struct Tap {
     int x;
@@ -441,13 +447,11 @@ TEST(Headless, AScriptedGameSaysItsMovesInWords) {
     TempDir runtime;
     // White's moves against Novice, which answers the same every time; Black's last reply captures.
     const int moves[][2] = {{9, 5}, {0, 9}, {13, 0}, {5, 4}, {20, 2}, {18, 1}, {4, 6}};
-    const int at[][2] = {{120, 10},  {10, 120},  {230, 120}, {120, 230}, {120, 120}, {120, 85},  {120, 155},
-                         {155, 120}, {85, 120},  {120, 55},  {55, 120},  {120, 185}, {185, 120}, {164, 19},
-                         {75, 19},   {164, 220}, {75, 220},  {19, 164},  {19, 75},   {220, 164}, {220, 75}};
     std::string script = "said\ntap 25 307\ntap 35 254\nidle\n";
     for (const auto& move : moves) {
         for (int p : move) {
-            script += "tap " + std::to_string(at[p][0]) + " " + std::to_string(at[p][1] + 26) + "\n";
+            script += "tap " + std::to_string(BoardPointXY[p][0]) + " " +
+                      std::to_string(BoardPointXY[p][1] + 26) + "\n";
         }
         script += "idle\n";
     }
@@ -938,4 +942,75 @@ TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {
     const std::optional<int> status = program->wait(15000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program->err();
+}
+
+// The analysis panel's text in a scripted run: without a table it says how to make one and the
+// game plays on; with the whole table (where ./run solve writes it, or QUINTAROLE_TABLE), a game
+// against Novice, the same every time, and its review.
+namespace {
+
+std::string whiteMovesScript(const std::vector<std::pair<int, int>>& moves) {
+    std::string script = "tap 25 307\ntap 35 254\nidle\n"; // Game, New Game
+    for (const auto& [from, to] : moves) {
+        for (int p : {from, to}) {
+            const Tap tap = point(BoardPointXY[p][0], BoardPointXY[p][1]);
+            script += "tap " + std::to_string(tap.x) + " " + std::to_string(tap.y) + "\n";
+        }
+        script += "idle\n";
+    }
+    return script;
+}
+
+} // namespace
+
+TEST(Headless, WithoutATableTheAnalysisSaysHowToMakeOneAndTheGamePlays) {
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = store.path() + "/none.table";
+    const Result result = run({Binary, "--headless", "--store", store.path()}, environment,
+                              "analysis\n" + whiteMovesScript({{9, 5}}) + "said\nanalysis\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Analysis: no game yet\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Black moved from 11 to 6."), std::string::npos) << result.out;
+    const std::string panel = result.out.substr(result.out.rfind("Analysis: "));
+    for (const std::string& needed :
+         {std::string("./run solve"), std::string("QUINTAROLE_TABLE"), store.path() + "/none.table"}) {
+        EXPECT_NE(panel.find(needed), std::string::npos) << needed << " in\n" << panel;
+    }
+}
+
+TEST(Headless, TheAnalysisOfAKnownGameAndItsReview) {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    const std::string table = named != nullptr && *named != '\0'
+                                  ? named
+                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    if (!std::filesystem::exists(table)) {
+        GTEST_SKIP() << "no table of the solved game at " << table << " (./run solve makes one)";
+    }
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = table;
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, environment,
+            whiteMovesScript({{9, 5}, {0, 9}, {13, 0}}) + "analysis\nanalysis 2\nanalysis live\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string live = "Analysis: Now, White to move\n";
+    ASSERT_EQ(result.out.rfind(live, 0), 0u) << result.out;
+    const std::size_t review = result.out.find("Analysis: Before ply 2, Black to move\n");
+    ASSERT_NE(review, std::string::npos) << result.out;
+    const std::size_t again = result.out.find(live, review);
+    ASSERT_NE(again, std::string::npos) << result.out;
+    // The review left the live game as it was.
+    EXPECT_EQ(result.out.substr(again), result.out.substr(0, review));
+    EXPECT_NE(result.out.find("Game:\n"
+                              "  1. White 9-5   draw: keeps the draw\n"
+                              "  2. Black 11-6  draw: keeps the draw\n"
+                              "  3. White 0-9   draw: keeps the draw\n"
+                              "  4. Black 17-10 "),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("> 2. Black 11-6"), std::string::npos) << result.out;
 }
