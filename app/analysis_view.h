@@ -3,6 +3,7 @@
 #pragma once
 
 #include "explorer/panel.h"
+#include "platform/wm/presenter.h"
 
 #include <string>
 #include <vector>
@@ -17,5 +18,10 @@ AnalysisPanel& analysisPanel();
 
 // Brings the panel up to the live board; cheap when nothing moved.
 void followLiveGame();
+
+// The panel beside the screen for the presenters (F2), shown or hidden as it was at the end of
+// the last run: a file of its own in the store's folder keeps that, apart from the handheld's
+// registry.
+platform::SidePanel& analysisSidePanel();
 
 } // namespace app

@@ -23,6 +23,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
@@ -192,9 +193,14 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
   public:
     using HeadlessPresenter::HeadlessPresenter;
 
+    void present(const platform::Frame& frame) override {
+        HeadlessPresenter::present(frame);
+        if (platform::SidePanel* panel = platform::sidePanel()) {
+            panel->screenChanged();
+        }
+    }
+
     bool waitInput(platform::InputEvent& event, int timeoutMs) override {
-        // Every ply passes through here: the window manager waits between any two.
-        followLiveGame();
         for (;;) {
             if (endSignalled.load() && mode_ != Mode::Closing) {
                 endOfInput();
@@ -310,11 +316,18 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             return;
         }
         std::string rest;
+        platform::SidePanel* panel = platform::sidePanel();
+        const bool panelShown = panel != nullptr && panel->shown();
         if (command == "tap") {
             int x = 0;
             int y = 0;
             if (!(words >> x >> y) || (words >> rest)) {
                 error("tap wants two numbers: tap X Y");
+            } else if (panelShown && x >= platform::ScreenWidth &&
+                       x < platform::ScreenWidth + platform::SidePanelWidth && y >= 0 &&
+                       y < platform::ScreenHeight) {
+                // Right of the screen, as in the desktop's window: the analysis panel.
+                panel->tap(x - platform::ScreenWidth, y);
             } else if (x < 0 || x >= platform::ScreenWidth || y < 0 || y >= platform::ScreenHeight) {
                 error("tap " + std::to_string(x) + " " + std::to_string(y) + " is off the 240 x 320 screen");
             } else {
@@ -323,9 +336,17 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             }
         } else if (command == "key") {
             std::string keyName;
-            if (!(words >> keyName) || (words >> rest) || !keyEvents(keyName, pending_)) {
-                error("key wants a key name (a letter or digit, return, escape, tab, space, backspace, left, "
-                      "right, up, down, home, end, f10), after ctrl+ or shift+ when held with it");
+            const bool named = static_cast<bool>(words >> keyName) && !(words >> rest);
+            // The keys the desktop's window keeps from the handheld: F2, and the panel's own.
+            if (named && keyName == "f2" && panel != nullptr) {
+                panel->setShown(!panel->shown());
+            } else if (named && panelShown && (keyName == "pageup" || keyName == "pagedown")) {
+                panel->key(keyName == "pageup" ? VK_PRIOR : VK_NEXT);
+            } else if (!named || !keyEvents(keyName, pending_)) {
+                error(
+                    "key wants a key name (a letter or digit, return, escape, tab, space, backspace, left, "
+                    "right, up, down, home, end, f10, f2, pageup, pagedown), after ctrl+ or shift+ when held "
+                    "with it");
             }
         } else if (command == "wait") {
             long ms = 0;
@@ -342,7 +363,7 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             std::getline(words >> std::ws, file);
             if (file.empty()) {
                 error("shot wants a file name");
-            } else if (!savePng(file)) {
+            } else if (!(panelShown ? saveWithPanel(file, *panel) : savePng(file))) {
                 error("cannot write " + file);
             }
         } else if (command == "sounds" && !(words >> rest)) {
@@ -369,6 +390,29 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
         } else {
             error("unknown command \"" + line + "\"");
         }
+    }
+
+    // The screen and the panel right of it, as the desktop's window shows them at zoom 1.
+    bool saveWithPanel(const std::string& path, platform::SidePanel& panel) const {
+        constexpr int Width = platform::ScreenWidth + platform::SidePanelWidth;
+        const std::vector<std::uint32_t> screen = frame();
+        std::vector<std::uint32_t> side(static_cast<std::size_t>(platform::SidePanelWidth) *
+                                        platform::ScreenHeight);
+        panel.draw(side.data());
+        std::vector<std::uint32_t> both(static_cast<std::size_t>(Width) * platform::ScreenHeight);
+        for (int y = 0; y < platform::ScreenHeight; ++y) {
+            std::copy_n(screen.data() + static_cast<std::size_t>(y) * platform::ScreenWidth,
+                        platform::ScreenWidth, both.data() + static_cast<std::size_t>(y) * Width);
+            std::copy_n(side.data() + static_cast<std::size_t>(y) * platform::SidePanelWidth,
+                        platform::SidePanelWidth,
+                        both.data() + static_cast<std::size_t>(y) * Width + platform::ScreenWidth);
+        }
+        const std::vector<unsigned char> png =
+            platform::headless::encodePng(both.data(), Width, platform::ScreenHeight);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.close();
+        return static_cast<bool>(out);
     }
 
     // Waves are named by the program's WAVE resource they come from.

@@ -118,7 +118,7 @@ int differences(const Image& shot, const Geometry& window, const View& view, con
                 std::string& where) {
     int count = 0;
     for (int y = view.top; y < view.bottom; ++y) {
-        for (int x = 0; x < Screen; ++x) {
+        for (int x = 0; x < frame.width; ++x) { // the screen, and the panel right of it when it shows
             const std::uint32_t want = frame.at(x, y);
             const Tap corner = view.windowPixel(x, y);
             for (int j = 0; j < view.scale; ++j) {
@@ -1013,4 +1013,99 @@ TEST(Headless, TheAnalysisOfAKnownGameAndItsReview) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("> 2. Black 11-6"), std::string::npos) << result.out;
+}
+
+// F2 opens the analysis panel beside the screen: the window grows by it at the same zoom and shows
+// what a headless run draws, pixel for pixel; a click on a move of the game's list reviews that
+// position (with the whole table at hand) and leaves the board alone; the next start opens with
+// the panel shown.
+TEST_F(Desktop, TheAnalysisPanelShowsBesideTheScreenAsTheHeadlessRunDrawsIt) {
+    const std::string whole = std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    std::string table = named != nullptr && *named != '\0' ? named : whole;
+    if (!std::filesystem::exists(table)) {
+        table = store_.path() + "/no.table"; // the panel then says how to make one
+    }
+    env_["QUINTAROLE_TABLE"] = table;
+    // Stages: taps on the screen, or keys (a headless name and an xdotool name) for the panel.
+    struct Stage {
+        std::vector<Tap> taps;
+        std::string key;
+        std::string xkey;
+    };
+    const std::vector<Stage> stages = {
+        {Opening[0], "", ""},
+        {Opening[1], "", ""},
+        {{}, "pageup", "Prior"}, // the review: the position before Black's reply
+        {{{250, 8}}, "", ""},    // a tap on the panel's heading: the live position again
+    };
+    std::ostringstream text;
+    text << "key f2\nidle\nshot " << shots_.path() << "/panel0.png\n";
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+        for (const Tap& tap : stages[s].taps) {
+            text << "tap " << tap.x << " " << tap.y << "\n";
+        }
+        if (!stages[s].key.empty()) {
+            text << "key " << stages[s].key << "\n";
+        }
+        text << "idle\nshot " << shots_.path() << "/panel" << s + 1 << ".png\n";
+    }
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = table;
+    const Result headless = run({Binary, "--headless", "--store", store.path()}, environment, text.str());
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    std::vector<Image> frames;
+    for (std::size_t s = 0; s <= stages.size(); ++s) {
+        std::optional<Image> frame = readPng(shots_.path() + "/panel" + std::to_string(s) + ".png");
+        ASSERT_TRUE(frame) << "stage " << s;
+        EXPECT_EQ(frame->width, Screen + 240);
+        frames.push_back(std::move(*frame));
+    }
+    EXPECT_NE(frames[1].pixels, frames[2].pixels);
+    if (table != store_.path() + "/no.table") {
+        EXPECT_NE(frames[3].pixels, frames[2].pixels) << "the review shows another position";
+        EXPECT_EQ(frames[4].pixels, frames[2].pixels) << "the live position again";
+    }
+
+    constexpr int Scale = 2;
+    const View view{Scale, 0, 0, ScreenRows};
+    std::unique_ptr<Child> program = start({"--scale", std::to_string(Scale)});
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, Screen * Scale);
+    tool({"xdotool", "mousemove", "--sync", std::to_string(window->x + 10), std::to_string(window->y + 10)});
+    tool({"xdotool", "windowfocus", std::to_string(window->id)});
+    ASSERT_EQ(tool({"xdotool", "key", "F2"}).status, 0);
+    window = windowOnce([](const Geometry& g) { return g.width == (Screen + 240) * Scale; });
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, (Screen + 240) * Scale);
+    EXPECT_EQ(window->height, ScreenRows * Scale);
+    for (std::size_t s = 0; s < frames.size(); ++s) {
+        if (s > 0) {
+            for (const Tap& tap : stages[s - 1].taps) {
+                click(*window, view, tap);
+            }
+            if (!stages[s - 1].xkey.empty()) {
+                ASSERT_EQ(tool({"xdotool", "key", stages[s - 1].xkey}).status, 0);
+            }
+            tool({"xdotool", "mousemove", "--sync", "1270", "1010"});
+        }
+        std::string where;
+        EXPECT_EQ(settleOn(*window, view, frames[s], where), 0) << "stage " << s << ": first at " << where;
+    }
+    quit(*window);
+    ASSERT_TRUE(program->wait(15000)) << "Ctrl+Q did not end the program";
+
+    // Kept between runs, in a file of its own beside the store.
+    EXPECT_EQ(readFile(store_.path() + "/analysis-panel"), "shown\n");
+    program = start({"--scale", std::to_string(Scale)});
+    window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, (Screen + 240) * Scale);
+    quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(*status, 0) << program->err();
 }
