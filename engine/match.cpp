@@ -6,7 +6,6 @@
 #include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board_text.h"
-#include "game/captures.h"
 #include "game/rules.h"
 #include "solve/position_value.h"
 
@@ -91,8 +90,7 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
     result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, NoSide, GameEnd::PlyCap, 0, "",
               {}};
     MatchPlayer players[2] = {{result.blackLevel}, {result.whiteLevel}};
-    setStartPosition();
-    Position position = livePosition();
+    Position position = startPosition();
     const std::int32_t* states = position.states;
     // Both games of a pair open alike: the opening's draws follow the pair, not the game.
     const std::uint64_t pair = static_cast<std::uint64_t>((number - 1) / 2);
@@ -203,8 +201,7 @@ struct LevelAudit {
 // Replays a game and weighs every move its levels chose (the random opening left out); false when
 // the table cannot say (damaged, or without the game's positions).
 bool auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2], std::string& error) {
-    setStartPosition();
-    Position position = livePosition();
+    Position position = startPosition();
     int firstWon[2] = {-1, -1}; // by the audit's index
     for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
         const std::int32_t side = position.sideToMove;

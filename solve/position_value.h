@@ -74,7 +74,7 @@ struct ChildValue {
 };
 
 inline ChildValue childValue(const TableView& table, const SetSlide& s) {
-    if (stoneCount(s.other) < FewestSolved) {
+    if (tooFewStones(stoneCount(s.other))) {
         return {valueIn(0), true};
     }
     return {lookUp(table, s.other, s.mover), false};

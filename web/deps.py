@@ -274,8 +274,11 @@ def build_freetype(deps, prefix, jobs):
     work = deps / "build" / "freetype"
     shutil.rmtree(work, ignore_errors=True)
     disabled = [f"-DFT_DISABLE_{name}=ON" for name in ("ZLIB", "BZIP2", "PNG", "HARFBUZZ", "BROTLI")]
-    run(["emcmake", "cmake", "-S", str(src), "-B", str(work), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DBUILD_SHARED_LIBS=OFF", *disabled],
+    # FreeType still asks for the ways of CMake 2.8, which Debian 13's CMake warns it will drop: the
+    # library builds as it is, so the warning is FreeType's, not ours to show (-Wno-deprecated).
+    run(["emcmake", "cmake", "-Wno-deprecated", "-S", str(src), "-B", str(work), "-G", "Ninja",
+         "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}",
+         "-DBUILD_SHARED_LIBS=OFF", *disabled],
         stdout=subprocess.DEVNULL)
     run(["cmake", "--build", str(work), "-j", str(jobs)], stdout=subprocess.DEVNULL)
     run(["cmake", "--install", str(work)], stdout=subprocess.DEVNULL)
