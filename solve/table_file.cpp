@@ -307,17 +307,35 @@ struct TableFile::Cached {
     std::uint8_t bytes[BlockSlots];
 };
 
+namespace {
+
+// The table's bytes from a file on this machine.
+class FileSource : public TableSource {
+  public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    ~FileSource() override { ::close(fd_); }
+    std::uint64_t size() const override {
+        struct stat info {};
+        return fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    }
+    bool read(std::uint64_t offset, std::size_t bytes, void* out) const override {
+        return pread(fd_, out, bytes, static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes);
+    }
+
+  private:
+    int fd_;
+};
+
+} // namespace
+
 TableFile::TableFile() = default;
 
 TableFile::~TableFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
     ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(context_));
 }
 
 bool TableFile::holds(int moverStones, int otherStones) const {
-    return fd_ >= 0 && moverStones >= FewestSolved && otherStones >= FewestSolved &&
+    return source_ != nullptr && moverStones >= FewestSolved && otherStones >= FewestSolved &&
            moverStones <= mostStones() && otherStones <= mostStones();
 }
 
@@ -327,12 +345,14 @@ bool TableFile::open(const std::string& path, std::string& error) {
         error = "cannot open the table " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {};
+    return open(std::make_unique<FileSource>(fd), path, error);
+}
+
+bool TableFile::open(std::unique_ptr<TableSource> source, const std::string& path, std::string& error) {
     std::string head(HeaderBytes, '\0');
-    const bool whole = fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= HeaderBytes &&
-                       pread(fd, head.data(), HeaderBytes, 0) == static_cast<ssize_t>(HeaderBytes);
+    const std::uint64_t size = source->size();
+    const bool whole = size >= HeaderBytes && source->read(0, HeaderBytes, head.data());
     auto refuse = [&](const std::string& why) {
-        ::close(fd);
         error = why;
         return false;
     };
@@ -393,10 +413,8 @@ bool TableFile::open(const std::string& path, std::string& error) {
     if (h.blockCount != blocks) {
         return refuse(path + " has classes other than this program's index");
     }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
     std::string storedIndex(indexBytes, '\0');
-    if (HeaderBytes + indexBytes > size ||
-        pread(fd, storedIndex.data(), indexBytes, HeaderBytes) != static_cast<ssize_t>(indexBytes)) {
+    if (HeaderBytes + indexBytes > size || !source->read(HeaderBytes, indexBytes, storedIndex.data())) {
         return refuse(damaged + "it is cut short, before the end of its block index");
     }
     if (fnv(FnvStart, storedIndex.data(), storedIndex.size()) != indexChecksum) {
@@ -415,10 +433,7 @@ bool TableFile::open(const std::string& path, std::string& error) {
         return refuse(damaged + "it is " + std::to_string(size) + " bytes, its index says " +
                       std::to_string(blockStart.back()) + (size < blockStart.back() ? " (cut short)" : ""));
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
+    source_ = std::move(source);
     header_ = h;
     std::copy(firstBlock, firstBlock + ClassCount, firstBlock_);
     blockStart_ = std::move(blockStart);
@@ -443,8 +458,7 @@ bool TableFile::readBlock(std::size_t block, std::uint8_t* out, void* context, s
     std::vector<std::uint8_t> stored(size);
     const std::string where = std::string(TableDamaged) + ": " + path_ + ": block " + std::to_string(block) +
                               " (class " + className(c) + ") ";
-    if (size <= ChecksumBytes ||
-        pread(fd_, stored.data(), size, static_cast<off_t>(blockStart_[block])) != static_cast<ssize_t>(size)) {
+    if (size <= ChecksumBytes || !source_->read(blockStart_[block], size, stored.data())) {
         error = where + "cannot be read";
         return false;
     }
@@ -466,7 +480,7 @@ bool TableFile::stored(int materialClass, std::size_t slot, std::uint8_t& byte, 
         error = "the table holds positions with 3 to " + std::to_string(mostStones()) + " stones a side";
         return false;
     }
-    const std::size_t block = firstBlock_[materialClass] + slot / BlockSlots;
+    const std::size_t block = blockOf(materialClass, slot);
     std::lock_guard<std::mutex> lock(mutex_);
     Cached& entry = cache_[block % CachedBlocks];
     if (entry.block != block) {
@@ -480,6 +494,14 @@ bool TableFile::stored(int materialClass, std::size_t slot, std::uint8_t& byte, 
     }
     byte = entry.bytes[slot % BlockSlots];
     return true;
+}
+
+std::size_t TableFile::blockOf(int materialClass, std::size_t slot) const {
+    return firstBlock_[materialClass] + slot / BlockSlots;
+}
+
+TableFile::Extent TableFile::extentOf(std::size_t block) const {
+    return {blockStart_[block], blockStart_[block + 1] - blockStart_[block]};
 }
 
 TableFile::Reads TableFile::reads() const {

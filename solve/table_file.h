@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ bool writeTable(const SolvedValues& solved, int mostStones, const std::string& p
                 TableHeader& header, std::string& error,
                 const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
+// Where a table's bytes come from: a file here, or (in the page) ranges fetched from a host.
+class TableSource {
+  public:
+    virtual ~TableSource() = default;
+    virtual std::uint64_t size() const = 0;
+    // Exactly `bytes` bytes from `offset`; false when they cannot be had.
+    virtual bool read(std::uint64_t offset, std::size_t bytes, void* out) const = 0;
+};
+
 // A table file, read block by block as probes need them; the blocks read last are kept. Safe to
 // use from several threads.
 class TableFile {
@@ -77,6 +87,8 @@ class TableFile {
     // Checks the header, the index and the file's size against each other and this program's
     // board and rules.
     bool open(const std::string& path, std::string& error);
+    // The same from another source; `name` says which table in messages.
+    bool open(std::unique_ptr<TableSource> source, const std::string& name, std::string& error);
     const TableHeader& header() const { return header_; }
     std::uint64_t fileBytes() const { return fileBytes_; }
     int mostStones() const { return static_cast<int>(header_.mostStones); }
@@ -89,6 +101,15 @@ class TableFile {
     // Every value of every class, read and checked; wins' distances worked out, the slots
     // nothing reads NoPosition.
     bool expand(SolvedValues& values, int threads, std::string& error) const;
+
+    // Which block holds a slot, and where in the file that block lies (for a source that fetches
+    // a position's blocks ahead, together).
+    struct Extent {
+        std::uint64_t offset;
+        std::uint64_t bytes;
+    };
+    std::size_t blockOf(int materialClass, std::size_t slot) const;
+    Extent extentOf(std::size_t block) const;
 
     // The blocks probes have read from the file so far (not those found kept), and their bytes.
     struct Reads {
@@ -103,7 +124,7 @@ class TableFile {
 
     TableHeader header_{};
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<TableSource> source_;
     std::uint64_t fileBytes_ = 0;
     std::size_t firstBlock_[ClassCount] = {};
     std::vector<std::uint64_t> blockStart_; // blockCount + 1 offsets in the file

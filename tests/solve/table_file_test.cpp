@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -62,7 +63,48 @@ Position positionInLastBlock(int c) {
     }
 }
 
+// The table's bytes held in memory, each range read noted, as a page fetches them from its host.
+class MemorySource : public TableSource {
+  public:
+    MemorySource(std::string bytes, std::vector<TableFile::Extent>& reads) : bytes_(std::move(bytes)), reads_(reads) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    bool read(std::uint64_t offset, std::size_t bytes, void* out) const override {
+        reads_.push_back({offset, bytes});
+        if (offset + bytes > bytes_.size()) {
+            return false;
+        }
+        std::memcpy(out, bytes_.data() + offset, bytes);
+        return true;
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<TableFile::Extent>& reads_;
+};
+
 } // namespace
+
+TEST_F(TableFileTest, ASourceOtherThanAFileIsReadBlockByBlock) {
+    std::vector<TableFile::Extent> reads;
+    TableFile table;
+    std::string error;
+    ASSERT_TRUE(table.open(std::make_unique<MemorySource>(bytes(), reads), "memory", error)) << error;
+    ASSERT_EQ(reads.size(), 2u); // the header, then the index
+    const Position position = positionInLastBlock(classOf(3, 4));
+    ProbeResult fromMemory;
+    ProbeResult fromView;
+    ASSERT_TRUE(probePosition(table, position, fromMemory, error)) << error;
+    ASSERT_TRUE(probePosition(smallSolve().view(), position, fromView, error)) << error;
+    EXPECT_EQ(fromMemory.value, fromView.value);
+    // The position's own block is the first read after the index, and every read is one block.
+    const Canonical c = canonicalise(pointSetTables(), positionIndex(), stonesOf(position.states, White),
+                                     stonesOf(position.states, Black));
+    const TableFile::Extent own = table.extentOf(table.blockOf(c.materialClass, c.slot));
+    ASSERT_GT(reads.size(), 2u);
+    EXPECT_EQ(reads[2].offset, own.offset);
+    EXPECT_EQ(reads[2].bytes, own.bytes);
+    EXPECT_EQ(table.reads().blocks, reads.size() - 2);
+}
 
 TEST_F(TableFileTest, HoldsTheSolvedValueOfEveryPosition) {
     TableFile file;
