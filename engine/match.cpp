@@ -61,8 +61,7 @@ MatchMove choosePlayerMove(const std::int32_t states[PointCount], std::int32_t s
     }
     if (player.level == PerfectLevel) {
         MatchMove move{-1, -1};
-        std::string error;
-        choosePerfectMove(states, side, draw, move.from, move.to, error);
+        choosePerfectMove(states, side, draw, move.from, move.to, player.error);
         return move;
     }
     const bool turned = side == White;
@@ -113,7 +112,8 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
                                    drawFor(seed, MoveStream, static_cast<std::uint64_t>(number), ply));
         if (!isLegalSlide(position.states, position.sideToMove, move.from, move.to)) {
             error = "level " + std::to_string(players[side].level) + " chose no legal move in game " +
-                    std::to_string(number) + " at " + boardToText(states);
+                    std::to_string(number) + " at " + boardToText(states) +
+                    (players[side].error.empty() ? "" : ": " + players[side].error);
             return false;
         }
         const MoveOutcome outcome = playMoveOn(position, move.from, move.to);

@@ -23,6 +23,7 @@ struct MatchPlayer {
     int lastFrom = -1; // its previous move, as points of the board (not turned)
     int lastTo = -1;
     std::int32_t count = 0; // its moves so far
+    std::string error = {}; // why the perfect player has no move (no table, or a damaged one)
 };
 
 using MatchMove = Slide;

@@ -216,6 +216,12 @@ TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
     ASSERT_EQ(good.lines.size(), 1u);
     EXPECT_EQ(good.lines[0].rfind("probe: win ", 0), 0u) << good.lines[0];
     EXPECT_EQ(good.status, 0);
+    // The small table holds no game's start: the perfect player says why it has no move.
+    const Session match = run("match perfect 1 1 1\n");
+    ASSERT_EQ(match.lines.size(), 1u);
+    EXPECT_NE(match.lines[0].find("chose no legal move in game 1"), std::string::npos) << match.lines[0];
+    EXPECT_NE(match.lines[0].find("the table holds no positions of 6 against 6 stones"), std::string::npos)
+        << match.lines[0];
 
     // Every block of the file spoiled past the index: whatever the probe reads is damaged.
     std::fstream file(table, std::ios::in | std::ios::out | std::ios::binary);
