@@ -172,6 +172,9 @@ TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {
 } // namespace
 
 TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
+    // The table the run was given comes back at the end, for the tests that use it.
+    const char* given = std::getenv("QUINTAROLE_TABLE");
+    const std::string kept = given != nullptr ? given : "";
     unsetenv("QUINTAROLE_TABLE");
     const Session s = run("probe " + Start + " w\nchoose " + AfterWhite95 +
                           " perfect -1 -1 1 0\nmatch perfect 1 2 1\nmatch 1 0 2 1 audit\nreview 9-5 19-12\n" +
@@ -184,7 +187,11 @@ TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
     EXPECT_EQ(s.lines[5], "error: probe takes 2 fields: BOARD SIDE");
     setenv("QUINTAROLE_TABLE", "/nonexistent/quintarole.table", 1);
     const Session missing = run("probe " + Start + " w\n");
-    unsetenv("QUINTAROLE_TABLE");
+    if (given != nullptr) {
+        setenv("QUINTAROLE_TABLE", kept.c_str(), 1);
+    } else {
+        unsetenv("QUINTAROLE_TABLE");
+    }
     ASSERT_EQ(missing.lines.size(), 1u);
     EXPECT_EQ(missing.lines[0].rfind("error: cannot open the table /nonexistent/quintarole.table", 0), 0u)
         << missing.lines[0];
