@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -236,3 +239,45 @@ TEST(GameLine, FollowsTheLiveBoardThroughMovesUndoAndNewGames) {
 }
 
 } // namespace
+
+// The whole table, where one is at hand: a flipped bit that once turned a win in 3 into a loss in
+// 4 is a damaged table here, never a value.
+TEST(Analysis, AFlippedBitOfTheWholeTableIsADamagedTable) {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    const std::string whole = named != nullptr && *named != '\0'
+                                  ? named
+                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    if (!std::filesystem::exists(whole)) {
+        GTEST_SKIP() << "no table of the solved game at " << whole << " (./run solve makes one)";
+    }
+    const Position p = fromText("b..w...w....bw.bbbb..", Black);
+    SolvedTable table;
+    std::string error;
+    ASSERT_TRUE(table.open(whole, error)) << error;
+    const PositionAnalysis sound = analysePosition(table, p);
+    ASSERT_EQ(sound.state, AnalysisState::Values) << sound.why;
+    ASSERT_EQ(sound.value, valueIn(3)) << "another table than the one this bit was found in";
+
+    const std::string copy =
+        std::filesystem::temp_directory_path() / ("explorer-damaged-" + std::to_string(getpid()));
+    std::filesystem::copy_file(whole, copy, std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(65904986);
+        char byte = 0;
+        file.read(&byte, 1);
+        byte = static_cast<char>(byte ^ 1);
+        file.seekp(65904986);
+        file.write(&byte, 1);
+    }
+    SolvedTable damaged;
+    const bool opened = damaged.open(copy, error);
+    std::filesystem::remove(copy);
+    if (!opened) {
+        SUCCEED() << "refused when opened: " << error;
+        return;
+    }
+    const PositionAnalysis read = analysePosition(damaged, p);
+    EXPECT_EQ(read.state, AnalysisState::Damaged);
+    EXPECT_EQ(read.why, "the table is damaged");
+}
