@@ -51,7 +51,7 @@ bool answerReview(const std::vector<std::string_view>& fields, std::string& answ
     }
     const GameReview review = reviewGame(table, line);
     if (review.state == AnalysisState::Damaged) {
-        return fail(answer, DamagedTable);
+        return fail(answer, TableDamaged);
     }
     answer.clear();
     for (const PlyReview& p : review.plies) {

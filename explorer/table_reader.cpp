@@ -40,7 +40,7 @@ bool SolvedTable::open(const std::string& path, std::string& error) {
         return false;
     }
     file_ = std::move(opened);
-    view_ = file_->view();
+    view_ = TableView{};
     ready_ = true;
     path_ = path;
     return true;
@@ -75,8 +75,10 @@ ProbeStatus SolvedTable::probe(const Position& position, ProbeResult& result, st
     const int mover = stoneCount(stonesOf(position.states, side));
     const int other = stoneCount(stonesOf(position.states, opponentOf(side)));
     auto held = [this](int m, int o) {
-        return m >= FewestSolved && m <= MaxStones && o >= FewestSolved && o <= MaxStones &&
-               view_.classData[classOf(m, o)] != nullptr;
+        if (m < FewestSolved || m > MaxStones || o < FewestSolved || o > MaxStones) {
+            return false;
+        }
+        return file_ != nullptr ? file_->holds(m, o) : view_.classData[classOf(m, o)] != nullptr;
     };
     if (!ready_) {
         why = "no table";
@@ -93,19 +95,25 @@ ProbeStatus SolvedTable::probe(const Position& position, ProbeResult& result, st
         return ProbeStatus::NotHeld;
     }
     std::string error;
-    if (!probePosition(view_, position, result, error) || result.value == NoPosition) {
-        why = DamagedTable;
+    const bool answered = file_ != nullptr ? probePosition(*file_, position, result, error)
+                                           : probePosition(view_, position, result, error);
+    if (!answered && !error.starts_with(TableDamaged)) {
+        why = error;
+        return ProbeStatus::NotHeld;
+    }
+    if (!answered || result.value == NoPosition) {
+        why = TableDamaged;
         return ProbeStatus::Damaged;
     }
     for (int i = 0; i < result.moveCount; ++i) {
         if (result.moves[i].value == NoPosition) {
-            why = DamagedTable;
+            why = TableDamaged;
             return ProbeStatus::Damaged;
         }
     }
     // A value that does not follow from its moves' is a damaged value, not an answer.
     if (valueFromMoves(result) != result.value) {
-        why = DamagedTable;
+        why = TableDamaged;
         return ProbeStatus::Damaged;
     }
     return ProbeStatus::Answered;

@@ -5,12 +5,11 @@
 
 #include "game/rules.h"
 #include "solve/perfect_play.h"
+#include "solve/table_file.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class TableFile;
 
 enum class ProbeStatus {
     Answered,
@@ -47,4 +46,3 @@ class SolvedTable {
     std::string path_;
 };
 
-constexpr const char* DamagedTable = "the table is damaged";
