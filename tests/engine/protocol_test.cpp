@@ -208,7 +208,8 @@ TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
     // A folder or a missing folder is refused at once, before any solving.
     for (const std::string& target : {folder, folder + "/missing/t.table"}) {
         const std::string said = folder + "/said.txt";
-        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())), 1);
+        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())),
+                  1);
         std::ifstream in(said);
         std::string line;
         std::getline(in, line);
@@ -277,5 +278,31 @@ TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
     EXPECT_EQ(s.lines[192], "review: 193 White 9-5 loses in 2: throws the draw away: now loses");
     EXPECT_EQ(s.lines[193], "review: 194 Black 14-9 wins in 1: keeps the win, quickest");
     EXPECT_EQ(s.lines[194], "review: 194 plies, Black won; first mistakes: White at ply 193, Black none");
+    EXPECT_EQ(s.status, 0);
+}
+
+// With a small table (3 and 4 stones a side) the opening is not in it: review says so ply by ply
+// and still ends with its summary line.
+TEST(EngineProtocol, AReviewBeyondASmallTableSaysItsPliesAreNotInIt) {
+    char name[] = "/tmp/engine-review-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string table = folder + "/small.table";
+    const std::string engine = std::string(QUINTAROLE_BINARY_DIR) + "/engine/quintarole-engine";
+    ASSERT_EQ(std::system((engine + " solve --stones 4 --threads 4 " + table + " > /dev/null").c_str()), 0);
+    const char* given = std::getenv("QUINTAROLE_TABLE");
+    const std::string kept = given != nullptr ? given : "";
+    setenv("QUINTAROLE_TABLE", table.c_str(), 1);
+    const Session s = run("review 9-5 11-6\n");
+    if (given != nullptr) {
+        setenv("QUINTAROLE_TABLE", kept.c_str(), 1);
+    } else {
+        unsetenv("QUINTAROLE_TABLE");
+    }
+    std::filesystem::remove_all(folder);
+    const std::vector<std::string> expected = {
+        "review: 1 White 9-5 not in the table", "review: 2 Black 11-6 not in the table",
+        "review: 2 plies, White to move, not in the table; first mistakes: White none, Black none"};
+    EXPECT_EQ(s.lines, expected);
     EXPECT_EQ(s.status, 0);
 }
