@@ -42,6 +42,11 @@ Session run(const std::string& input) {
 }
 
 const std::string Start = "w..b.....w.b.wwbbbwbw";
+// The table the run was given, as it was before any test set or cleared QUINTAROLE_TABLE.
+const std::string TableGiven = [] {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    return named != nullptr ? std::string(named) : std::string();
+}();
 const std::string AfterWhite95 = "w..b.w.....b.wwbbbwbw"; // White's 9-5
 
 TEST(EngineProtocol, AnswersChooseAndPlay) {
@@ -247,10 +252,8 @@ TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
 // A known game reviewed by the whole table: when one is at hand (QUINTAROLE_TABLE, or where
 // ./run solve writes it). Drawn to ply 192, then White's 9-5 throws the draw and Black takes.
 TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
-    const char* named = std::getenv("QUINTAROLE_TABLE");
-    const std::string table = named != nullptr && *named != '\0'
-                                  ? named
-                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    const std::string table =
+        !TableGiven.empty() ? TableGiven : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
     if (!std::ifstream(table)) {
         GTEST_SKIP() << "no table of the solved game at " << table << " (./run solve makes one)";
     }
@@ -267,7 +270,7 @@ TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
         "7-6 2-19 3-16 12-7 15-11 5-9 16-3 19-12 11-15 7-4 3-16 12-7 15-19 13-0 19-12 9-5 14-9";
     setenv("QUINTAROLE_TABLE", table.c_str(), 1);
     const Session s = run("review " + moves + "\n");
-    if (named == nullptr) {
+    if (TableGiven.empty()) {
         unsetenv("QUINTAROLE_TABLE");
     }
     ASSERT_EQ(s.lines.size(), 195u);
