@@ -151,14 +151,16 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     if (!parseNumber(fields[4], 0, PointCount - 1, to)) {
         return fail(answer, "TO must be a point 0..20");
     }
-    const char* sideName = side == Black ? "black" : "white";
-    if (states[from] != side) {
-        return fail(answer, "point " + std::to_string(from) + " holds no " + sideName + " stone");
-    }
-    if (states[to] != Empty) {
+    switch (slideFault(states, side, static_cast<int>(from), static_cast<int>(to))) {
+    case SlideFault::None:
+    case SlideFault::OffBoard: // both were read as points of the board
+        break;
+    case SlideFault::NoStone:
+        return fail(answer, "point " + std::to_string(from) + " holds no " + (side == Black ? "black" : "white") +
+                                " stone");
+    case SlideFault::NotEmpty:
         return fail(answer, "point " + std::to_string(to) + " is not empty");
-    }
-    if (!pointsLinked(static_cast<int>(from), static_cast<int>(to))) {
+    case SlideFault::NotLinked:
         return fail(answer,
                     "points " + std::to_string(from) + " and " + std::to_string(to) + " are not linked");
     }
