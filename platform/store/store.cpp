@@ -1073,8 +1073,14 @@ LONG transactionLocked(StoreState& s, bool writes, const Body& body) {
         ScopeGuard joined(&scope);
         result = body(db);
         if (result == ERROR_SUCCESS && s.db != nullptr) {
+            // The write lock is held: the commit gets the short wait for readers to finish.
+            const bool writesWereBusy = s.writesBusy;
+            s.writesBusy = s.writesBusy && !writes;
             if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
+                s.writesBusy = writesWereBusy;
                 result = isBusy(rc) ? enterBusy(s, s.path, !writes) : errorFor(rc);
+            } else {
+                s.writesBusy = writesWereBusy;
             }
         }
         if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
