@@ -3,8 +3,8 @@
 #include "game/handles.h"
 #include "platform/shell/shell.h"
 #include "platform/store/registry.h"
-#include "platform/wm/window.h"
 #include "platform/store/store.h"
+#include "platform/wm/window.h"
 #include "resources/ids.h"
 
 #include <map>
