@@ -21,6 +21,8 @@ namespace {
 // that the game never stalls on it. After it the store counts as busy, accesses do not wait, and
 // a write that finds it busy is kept until it is free, so nothing is lost by giving up early.
 constexpr int BusyTimeoutMs = 50;
+// The longest wait for a program that works on the store while it is waited for.
+constexpr int WorkedOnWaitMs = 250;
 // What was kept is tried again this often while the game is idle.
 constexpr int RetryEveryMs = 200;
 // At the end of the program, what was kept is tried in waits of this length, for as long as the
@@ -35,6 +37,22 @@ int busyTimeout(const StoreState& s, bool writing) {
         return FinishStepMs;
     }
     return (writing ? s.writesBusy : s.readsBusy) ? 0 : BusyTimeoutMs;
+}
+
+// What the file system shows of another program's work on the store: the store file and its
+// journal, as they change with every write.
+std::string traceOfWork(const std::string& path) {
+    std::string trace;
+    for (const std::string& file : {path, path + "-journal"}) {
+        struct stat info {};
+        if (stat(file.c_str(), &info) == 0) {
+            trace += std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+                     std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ";";
+        } else {
+            trace += "-;";
+        }
+    }
+    return trace;
 }
 
 void startRetrier(StoreState& s);
@@ -73,12 +91,29 @@ thread_local bool accessWrites = false;
 
 // SQLite's wait for a lock another program holds, called with the state locked: short steps, so
 // that a store shared with a second copy that writes often is still taken between its writes, for
-// as long as busyTimeout allows at the start of the wait.
+// as long as busyTimeout allows at the start of the wait. A program that works on the store (the
+// file or its journal changes: copies of the game writing in turn) is waited for longer, and even
+// in a busy spell, as its writes end soon; one that holds a lock idle is not.
 int waitForTheLock(void*, int count) {
+    thread_local std::chrono::steady_clock::time_point start;
     thread_local std::chrono::steady_clock::time_point until;
+    thread_local std::string trace;
+    thread_local bool lengthened = false;
     const auto now = std::chrono::steady_clock::now();
+    StoreState& s = state();
     if (count == 0) {
-        until = now + std::chrono::milliseconds(busyTimeout(state(), accessWrites));
+        start = now;
+        lengthened = false;
+        trace = traceOfWork(s.path);
+        int timeout = busyTimeout(s, accessWrites);
+        if (timeout == 0 && trace != s.lastTrace) {
+            timeout = BusyTimeoutMs; // worked on since the spell's last look
+        }
+        s.lastTrace = trace;
+        until = now + std::chrono::milliseconds(timeout);
+    } else if (!lengthened && !s.finishing && now < until && traceOfWork(s.path) != trace) {
+        lengthened = true;
+        until = std::max(until, start + std::chrono::milliseconds(WorkedOnWaitMs));
     }
     if (now >= until) {
         return 0;
@@ -98,6 +133,9 @@ LONG enterBusy(StoreState& s, const std::string& path, bool reading) {
                   "what it saves meanwhile is kept until then."
                 : "the game plays on without waiting for it, and what it saves meanwhile is kept "
                   "until the store is free.");
+    }
+    if (!s.readsBusy && !s.writesBusy) {
+        s.lastTrace = traceOfWork(path);
     }
     s.readsBusy = s.readsBusy || reading;
     s.writesBusy = true;
@@ -207,26 +245,6 @@ bool storeIsBusy() {
     std::lock_guard lock(s.mutex);
     return s.readsBusy || s.writesBusy;
 }
-
-namespace {
-
-// What the file system shows of another program's work on the store: the store file and its
-// journal, as they change with every write.
-std::string traceOfWork(const std::string& path) {
-    std::string trace;
-    for (const std::string& file : {path, path + "-journal"}) {
-        struct stat info {};
-        if (stat(file.c_str(), &info) == 0) {
-            trace += std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
-                     std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ";";
-        } else {
-            trace += "-;";
-        }
-    }
-    return trace;
-}
-
-} // namespace
 
 void finishStore() {
     StoreState& s = state();

@@ -43,6 +43,7 @@ struct StoreState {
     bool said[TroubleKinds] = {};
     // Another program keeps the store busy: for reads (it holds the whole file) or for writes only
     // (it has a write of its own under way). Accesses of a kind that is busy do not wait.
+    std::string lastTrace; // of the file and its journal, when a busy access last looked
     bool readsBusy = false;
     bool writesBusy = false;
     bool everRead = false;  // this run has read the store: what it shows is the store's
