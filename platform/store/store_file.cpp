@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -257,6 +259,33 @@ const std::string& expectedShape() {
     return shape;
 }
 
+// A store that a copy killed while it built one left under its building name, with its journal:
+// nobody will ever link it into place, and no store beside it is the poorer for its going. One
+// whose builder still runs is left to it.
+void removeDeadBuilds(const std::string& directory) {
+    DIR* folder = opendir(directory.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    const std::string prefix = std::string(StoreFileName) + ".new-";
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        char* end = nullptr;
+        const long builder = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        const std::string rest = end;
+        if (builder <= 0 || end == name.c_str() + prefix.size() || (!rest.empty() && rest != "-journal")) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(builder), 0) != 0 && errno == ESRCH) {
+            unlink((directory + "/" + name).c_str());
+        }
+    }
+    closedir(folder);
+}
+
 } // namespace
 
 // SQLite says on its log when it rolled back a journal that a write cut short left behind; the
@@ -358,6 +387,7 @@ LONG placeStore(const StoreState& s, std::string& path) {
                         ERROR_ACCESS_DENIED);
     }
     path = directory + "/" + StoreFileName;
+    removeDeadBuilds(directory);
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) {
