@@ -259,8 +259,8 @@ void parallelRanges(int threads, std::size_t count,
 }
 
 void solveThrough(SolvedValues& solved, int lastPair, int threads,
-                  const std::function<void(const PairReport&)>& report) {
-    for (int p = 0; p <= lastPair && p < PairCount; ++p) {
+                  const std::function<void(const PairReport&)>& report, int firstPair) {
+    for (int p = std::max(0, firstPair); p <= lastPair && p < PairCount; ++p) {
         const auto begun = std::chrono::steady_clock::now();
         int plies = 0;
         std::size_t positions = 0;

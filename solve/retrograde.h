@@ -32,10 +32,11 @@ struct PairReport {
     double seconds;
 };
 
-// Solves the pairs SolveOrder[0] to SolveOrder[lastPair] with `threads` threads; `report`, when
-// given, hears of each pair as it is done.
+// Solves the pairs SolveOrder[firstPair] to SolveOrder[lastPair] with `threads` threads, over
+// the pairs before firstPair already in `solved`; `report`, when given, hears of each pair as it
+// is done.
 void solveThrough(SolvedValues& solved, int lastPair, int threads,
-                  const std::function<void(const PairReport&)>& report = {});
+                  const std::function<void(const PairReport&)>& report = {}, int firstPair = 0);
 
 // Runs body(begin, end) over [0, count) in pieces on `threads` threads.
 void parallelRanges(int threads, std::size_t count,
