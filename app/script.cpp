@@ -115,6 +115,30 @@ platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control, bool shi
     return event;
 }
 
+// The keys `key` takes by name besides a letter or digit; `--help` lists them from here.
+constexpr struct {
+    const char* name;
+    const char* alias;
+    UINT key;
+    WCHAR character;
+} NamedKeys[] = {{"return", "enter", VK_RETURN, u'\r'}, {"escape", "esc", VK_ESCAPE, 27},
+                 {"tab", nullptr, VK_TAB, u'\t'},      {"space", nullptr, VK_SPACE, u' '},
+                 {"backspace", nullptr, VK_BACK, 8},   {"left", nullptr, VK_LEFT, 0},
+                 {"right", nullptr, VK_RIGHT, 0},      {"up", nullptr, VK_UP, 0},
+                 {"down", nullptr, VK_DOWN, 0},        {"home", nullptr, VK_HOME, 0},
+                 {"end", nullptr, VK_END, 0},          {"f10", nullptr, VK_F10, 0}};
+
+// The commands readCommand takes, as `--help` lists them.
+constexpr const char* CommandForms[] = {"tap X Y", "key NAME", "wait MS", "idle", "shot FILE.png", "sounds", "said"};
+
+template <typename Items, typename Name> std::string joined(const Items& items, Name name) {
+    std::string text;
+    for (const auto& item : items) {
+        text += (text.empty() ? "" : ", ") + std::string(name(item));
+    }
+    return text;
+}
+
 // The events of one key press as the desktop presenter makes them; false when the name is unknown.
 bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
     for (char& c : keyName) {
@@ -138,19 +162,8 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
         key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(keyName[0])));
         character = static_cast<WCHAR>(keyName[0]);
     } else {
-        static const struct {
-            const char* name;
-            UINT key;
-            WCHAR character;
-        } named[] = {{"return", VK_RETURN, u'\r'}, {"enter", VK_RETURN, u'\r'},
-                     {"escape", VK_ESCAPE, 27},    {"esc", VK_ESCAPE, 27},
-                     {"tab", VK_TAB, u'\t'},       {"space", VK_SPACE, u' '},
-                     {"backspace", VK_BACK, 8},    {"left", VK_LEFT, 0},
-                     {"right", VK_RIGHT, 0},       {"up", VK_UP, 0},
-                     {"down", VK_DOWN, 0},         {"home", VK_HOME, 0},
-                     {"end", VK_END, 0},           {"f10", VK_F10, 0}};
-        for (const auto& entry : named) {
-            if (keyName == entry.name) {
+        for (const auto& entry : NamedKeys) {
+            if (keyName == entry.name || (entry.alias != nullptr && keyName == entry.alias)) {
                 key = entry.key;
                 character = entry.character;
             }
@@ -320,8 +333,8 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
         } else if (command == "key") {
             std::string keyName;
             if (!(words >> keyName) || (words >> rest) || !keyEvents(keyName, pending_)) {
-                error("key wants a key name (a letter or digit, return, escape, tab, space, backspace, left, "
-                      "right, up, down, home, end, f10), after ctrl+ or shift+ when held with it");
+                error("key wants a key name (a letter or digit, " + scriptKeyNames() +
+                      "), after ctrl+ or shift+ when held with it");
             }
         } else if (command == "wait") {
             long ms = 0;
@@ -346,7 +359,7 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
         } else if (command == "said" && !(words >> rest)) {
             printSaid();
         } else {
-            error("unknown command \"" + line + "\"");
+            error("unknown command \"" + line + "\" (the commands: " + scriptCommands() + ")");
         }
     }
 
@@ -409,6 +422,14 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
 };
 
 } // namespace
+
+std::string scriptCommands() {
+    return joined(CommandForms, [](const char* form) { return form; });
+}
+
+std::string scriptKeyNames() {
+    return joined(NamedKeys, [](const auto& key) { return key.name; });
+}
 
 int runScripted(int orientation) {
     // A scripted run is a device of its own: it must not hand its script over to a copy that a

@@ -1,6 +1,8 @@
 // `quintarole --headless`: the program without a window, driven by commands on standard input.
 #pragma once
 
+#include <string>
+
 namespace app {
 
 // Runs WinMain on the headless presenter, its screen turned by `orientation` degrees at the
@@ -12,9 +14,15 @@ namespace app {
 //   idle           lets it run until no timer is set and the computer is not thinking
 //   shot FILE.png  saves the screen as it is now
 //   sounds         prints the sounds played since the last `sounds`, one a line
+//   said           prints what the program said for a screen reader since the last `said`
 // Blank lines and lines starting with '#' are skipped; a line that is none of these gets an
 // error on stderr and the script goes on. The end of the input closes the program as Ctrl+Q
 // does. Returns the program's exit status.
 int runScripted(int orientation);
+
+// The commands above, "tap X Y, key NAME, ...", and the key names besides a letter or digit,
+// "return, escape, ...", for `--help` and the script's own errors.
+std::string scriptCommands();
+std::string scriptKeyNames();
 
 } // namespace app

@@ -61,6 +61,18 @@ void announceMove(std::int32_t side, int from, int to, int capturedCount) {
 
 } // namespace
 
+void sayPoint(int point) {
+    if (point < 0 || point >= PointCount) {
+        return;
+    }
+    const std::int32_t state = board[point].state;
+    WCHAR text[48];
+    wsprintfW(text, u"point %d, %s%s", point,
+              state == White ? u"White stone" : (state == Black ? u"Black stone" : u"empty"),
+              point == game.selectedPoint && (state == White || state == Black) ? u", selected" : u"");
+    platform::announce(text);
+}
+
 void handleTap(HWND window, int x, int y) {
     const int oldSelection = game.selectedPoint;
     const int point = findTappedPoint(x, y);
@@ -69,11 +81,22 @@ void handleTap(HWND window, int x, int y) {
     }
     game.selectedPoint = point;
     invalidatePoint(window, point);
-    if (oldSelection < 0 || point == oldSelection) {
+    // The player's choice of a stone is said; the computer's move says itself.
+    const bool player = board[point].state == White || !game.computerPlays;
+    if (oldSelection < 0) {
+        if (player) {
+            sayPoint(point);
+        }
+        return;
+    }
+    if (point == oldSelection) {
         return;
     }
     invalidatePoint(window, oldSelection);
     if (board[point].state == board[oldSelection].state) {
+        if (player) {
+            sayPoint(point);
+        }
         return;
     }
 

@@ -14,3 +14,6 @@ constexpr UINT ComputerTimerPeriod = 700;
 void handleTap(HWND window, int x, int y);
 int findTappedPoint(int x, int y);
 bool isTapAcceptable(int point, int selection);
+// Says for a screen reader what stands on a point: "point 9, White stone", "point 5, empty",
+// and ", selected" for the selected stone.
+void sayPoint(int point);

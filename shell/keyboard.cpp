@@ -1,6 +1,7 @@
 #include "shell/keyboard.h"
 
 #include "game/board.h"
+#include "game/moves.h"
 #include "platform/shell/keys.h"
 #include "platform/wm/keyboard.h"
 #include "resources/ids.h"
@@ -11,6 +12,8 @@ void setUpKeyboard(HWND hWnd) {
         points[i] = {board[i].x, board[i].y};
     }
     platform::setKeyboardTargets(hWnd, points, PointCount);
+    // The targets are the points in their order: the stylus's target is the point's number.
+    platform::setKeyboardStylusHook([](HWND, int target) { sayPoint(target); });
     // None of these is an accelerator's key (Ctrl+A, Ctrl+Q).
     platform::setMenuBarKey('Z', CommandUndo);
     platform::setMenuBarKey('Y', CommandRedo);

@@ -39,6 +39,7 @@
   let lastSerial = 0; // the program has presented no frame yet: its buffer is still empty
   let orientation = 0;
   let pointerIsDown = false;
+  let dialogOpen = false; // the program shows a dialog: Tab is its
   let releaseLock = () => {};
 
   // A notice in the canvas's place; `button` labels the button that loads the page again.
@@ -61,6 +62,7 @@
   // floor(d * 240 / width), and likewise for rows.
   const BarHeight = 48; // #bar in the stacked layout (style.css)
   const SideColumn = 240; // the least room for the bar and the help beside the screen
+  const Ring = 4; // room round the screen for its focus ring (style.css)
   const phone = window.matchMedia('(pointer: coarse)');
   let columns = new Uint16Array(0); // the screen column of each device column of the canvas
   let rows = new Uint16Array(0);
@@ -79,27 +81,54 @@
   }
 
   // The canvas's size in device pixels across and down, for `across` x `down` screen pixels in a
-  // room of `roomAcross` x `roomDown` device pixels, and the scale.
+  // room of `roomAcross` x `roomDown` device pixels, and the scale; `fits` is false when even one
+  // device pixel a screen pixel is too large for the room.
   function screenSize(roomAcross, roomDown, across, down, ratio) {
     const exact = Math.min(roomAcross / across, roomDown / down);
     const whole = Math.max(1, Math.floor(exact));
+    const fits = exact >= 1;
     if (!phone.matches || whole / exact >= 0.9) {
-      return { across: across * whole, down: down * whole, scale: whole };
+      // At a ratio such as 3 a whole scale may give a size that layout cannot hold exactly: a
+      // row or two fewer then, spread evenly, rather than the browser's own resampling.
+      return { across: laidOut(across * whole, ratio), down: laidOut(down * whole, ratio), scale: whole, fits };
     }
     return { across: laidOut(Math.floor(across * exact), ratio), down: laidOut(Math.floor(down * exact), ratio),
-             scale: exact };
+             scale: exact, fits };
   }
+
+  // The safe area's insets (a notch, rounded corners), in CSS pixels, as style.css gives them to
+  // the body's padding.
+  function insets() {
+    const style = getComputedStyle(document.body);
+    const inset = (side) => parseFloat(style.getPropertyValue('padding-' + side)) || 0;
+    return { top: inset('top'), right: inset('right'), bottom: inset('bottom'), left: inset('left') };
+  }
+
+  // The size the pixel maps were made for: they follow the canvas's size, whatever set it.
+  let mapped = { width: 0, height: 0 };
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const turned = orientation % 180 !== 0;
     const across = turned ? Height : Width;
     const down = turned ? Width : Height;
-    const viewAcross = Math.floor(innerWidth * ratio);
-    const viewDown = Math.floor(innerHeight * ratio);
-    const stacked = screenSize(viewAcross, viewDown - BarHeight * ratio, across, down, ratio);
-    const side = screenSize(viewAcross - SideColumn * ratio, viewDown, across, down, ratio);
-    const layout = side.scale >= stacked.scale ? 'side' : 'stacked';
+    const safe = insets();
+    // The room round the screen for its focus ring goes first when the window is too small.
+    let stacked;
+    let side;
+    let ring;
+    for (ring of [Ring, 0]) {
+      const viewAcross = Math.floor((innerWidth - safe.left - safe.right - 2 * ring) * ratio);
+      const viewDown = Math.floor((innerHeight - safe.top - safe.bottom - 2 * ring) * ratio);
+      stacked = screenSize(viewAcross, viewDown - BarHeight * ratio, across, down, ratio);
+      side = screenSize(viewAcross - SideColumn * ratio, viewDown, across, down, ratio);
+      if (stacked.fits || side.fits) {
+        break;
+      }
+    }
+    // The larger screen of the layouts it fits in whole; the side one when both give the same.
+    const better = side.fits !== stacked.fits ? side.fits : side.scale >= stacked.scale;
+    const layout = better ? 'side' : 'stacked';
     const size = layout === 'side' ? side : stacked;
     document.body.className = layout;
     page.layout = layout;
@@ -109,6 +138,9 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+    }
+    if (mapped.width !== width || mapped.height !== height) {
+      mapped = { width, height };
       image = context.createImageData(width, height);
       columns = Uint16Array.from({ length: width }, (_, d) => Math.floor((d * Width) / width));
       rows = Uint16Array.from({ length: height }, (_, d) => Math.floor((d * Height) / height));
@@ -119,18 +151,29 @@
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
     if (layout === 'side') {
-      stage.style.width = size.across / ratio + 'px';
+      stage.style.width = size.across / ratio + 2 * ring + 'px';
       stage.style.height = '';
     } else {
       stage.style.width = '';
-      stage.style.height = size.down / ratio + 'px';
+      stage.style.height = size.down / ratio + 2 * ring + 'px';
     }
-    // The canvas's corner on a whole device pixel, or the browser would blur it.
-    const turn = orientation ? ' rotate(' + orientation + 'deg)' : '';
-    canvas.style.transform = turn;
-    const box = canvas.getBoundingClientRect();
-    const shift = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
-    canvas.style.transform = 'translate(' + shift(box.left) + 'px, ' + shift(box.top) + 'px)' + turn;
+    // The canvas's corner on a whole device pixel, or the browser would blur it: placed by hand
+    // in the middle of its room (a transform by a fraction of a pixel is drawn blended), at a
+    // whole CSS pixel too (a phone's browser rounds a fraction of one its own way).
+    const room = stage.getBoundingClientRect();
+    const shownAcross = size.across / ratio;
+    const shownDown = size.down / ratio;
+    let step = 1;
+    while (step < 64 && Math.abs(step * ratio - Math.round(step * ratio)) > 1e-6) {
+      step += 1;
+    }
+    const snap = (at) => Math.round(at / step) * step;
+    const left = snap(room.left + (room.width - shownAcross) / 2) - room.left;
+    const top = snap(room.top + (room.height - shownDown) / 2) - room.top;
+    // A turned canvas turns about its middle.
+    canvas.style.left = left + (shownAcross - width / ratio) / 2 + 'px';
+    canvas.style.top = top + (shownDown - height / ratio) / 2 + 'px';
+    canvas.style.transform = orientation ? 'rotate(' + orientation + 'deg)' : '';
   }
   window.addEventListener('resize', fit);
   phone.addEventListener('change', fit);
@@ -310,6 +353,11 @@
         toggleFullScreen();
         event.preventDefault();
       }
+      return;
+    }
+    // The page's own controls keep their keys, and Tab leaves the game but in a dialog of its own.
+    const focus = document.activeElement;
+    if ((focus && focus !== canvas && focus !== document.body) || (event.key === 'Tab' && !dialogOpen)) {
       return;
     }
     const down = event.type === 'keydown';
@@ -529,6 +577,9 @@
         },
         ended,
         announce,
+        dialogOpen: (open) => {
+          dialogOpen = open;
+        },
       },
       setStatus: loaderStatus,
       onRuntimeInitialized: () => {

@@ -260,6 +260,14 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case ControlSeeThrough:
         return typeOf(styleOf(window)) == BS_GROUPBOX ? 1 : 0;
+    case ControlKindQuery: {
+        const DWORD type = typeOf(styleOf(window));
+        const ControlKind kind = isRadio(type)   ? ControlKind::RadioButton
+                                 : isCheck(type) ? ControlKind::CheckBox
+                                 : type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON ? ControlKind::PushButton
+                                                                                     : ControlKind::Other;
+        return static_cast<LRESULT>(kind);
+    }
     case WM_GETDLGCODE: {
         DWORD type = typeOf(styleOf(window));
         if (type == BS_GROUPBOX) {

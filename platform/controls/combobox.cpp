@@ -292,6 +292,8 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case ControlKindQuery:
+        return static_cast<LRESULT>(ControlKind::ComboBox);
     case WM_KEYDOWN:
         return chooseByKey(window, wParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:

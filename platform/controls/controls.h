@@ -199,6 +199,9 @@ LRESULT comboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // Asked of a control under a tap: non-zero when it lets taps through to what lies beneath (a
 // group box, a static without SS_NOTIFY).
 constexpr UINT ControlSeeThrough = 0x7FF0;
+// Asked of a control for a screen reader's words: which of these it is.
+constexpr UINT ControlKindQuery = 0x7FF1;
+enum class ControlKind : LRESULT { Other, PushButton, RadioButton, CheckBox, ListBox, ComboBox };
 
 // The per-window state of one control class: made on first use, dropped with the window.
 // Window thread only.

@@ -94,5 +94,8 @@ namespace platform {
 // Says, for a screen reader, the dialog's caption and the texts of its visible controls in their
 // tab order, a list box's lines included.
 void announceDialog(HWND dialog);
+// Says the control that has just taken the focus or changed by a key: its label, its kind and
+// its state ("Enter Tournament Mode, check box, not checked").
+void announceControl(HWND control);
 
 } // namespace platform

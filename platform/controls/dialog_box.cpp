@@ -244,6 +244,12 @@ bool createControls(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND dia
     return true;
 }
 
+void tellPresenter() {
+    if (platform::Presenter* shown = platform::presenter()) {
+        shown->setDialogOpen(!modalStack.empty());
+    }
+}
+
 // Shows the dialog over its disabled owner and runs its messages until EndDialog.
 void runModalLoop(HWND dialog, DialogState& state) {
     HWND owner = state.owner;
@@ -254,8 +260,12 @@ void runModalLoop(HWND dialog, DialogState& state) {
     ShowWindow(dialog, SW_SHOW);
     SetForegroundWindow(dialog);
     platform::announceDialog(dialog);
+    if (HWND focus = GetFocus(); focus != nullptr && GetParent(focus) == dialog) {
+        platform::announceControl(focus);
+    }
 
     modalStack.push_back(dialog);
+    tellPresenter();
     MSG msg;
     while (!state.ended && IsWindow(dialog)) {
         if (!GetMessageW(&msg, nullptr, 0, 0)) {
@@ -268,6 +278,7 @@ void runModalLoop(HWND dialog, DialogState& state) {
         }
     }
     modalStack.pop_back();
+    tellPresenter();
 
     // The owner comes back before the dialog goes, so that it is the window activated.
     if (ownerWasEnabled && IsWindow(owner)) {

@@ -56,6 +56,7 @@ bool tabKey(HWND dialog, HWND focus, bool backwards) {
     });
     if (next != nullptr) {
         SetFocus(next);
+        platform::announceControl(next);
     }
     return true;
 }
@@ -72,6 +73,7 @@ bool arrowKey(HWND focus, WPARAM key) {
     if (next != nullptr && next != focus) {
         SetFocus(next);
         SendMessageW(next, BM_CLICK, 0, 0);
+        platform::announceControl(next);
     }
     return true;
 }
@@ -96,10 +98,26 @@ bool dialogKey(HWND dialog, const MSG& msg) {
     case VK_RIGHT:
     case VK_UP:
     case VK_DOWN:
-        return arrowKey(focus, msg.wParam);
+    case VK_HOME:
+    case VK_END:
+        if (msg.wParam != VK_HOME && msg.wParam != VK_END && arrowKey(focus, msg.wParam)) {
+            return true;
+        }
+        if ((code & DLGC_WANTARROWS) != 0) {
+            // A list's row changes under the key: the row it comes to is said.
+            DispatchMessageW(&msg);
+            platform::announceControl(focus);
+            return true;
+        }
+        return false;
     case VK_SPACE:
         if ((code & DLGC_BUTTON) != 0) {
             SendMessageW(focus, BM_CLICK, 0, 0);
+            // A choice that stays on the screen is said in its new state.
+            if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0 && IsWindow(focus) &&
+                GetFocus() == focus) {
+                platform::announceControl(focus);
+            }
             return true;
         }
         return false;

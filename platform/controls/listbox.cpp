@@ -381,6 +381,8 @@ LRESULT listBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case ControlKindQuery:
+        return static_cast<LRESULT>(ControlKind::ListBox);
     case WM_KEYDOWN:
         return moveSelection(window, wParam) ? 0 : DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:

@@ -2,9 +2,11 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi/gdi.h"
+#include "platform/system/announce.h"
 #include "platform/wm/presenter.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,10 +101,25 @@ int nextItem(const MENUPOPUPTEMPLATEW& popup, int from, int step) {
     return -1;
 }
 
+// The lit item in words, for a screen reader.
+void sayLit() {
+    if (openMenu.lit < 0) {
+        return;
+    }
+    const MENUITEMTEMPLATEW& item = openMenu.popup->items[openMenu.lit];
+    std::u16string words = platform::withoutPrefix(item.text ? item.text : u"");
+    words = words.substr(0, words.find(u'\t')); // an accelerator's name is not said
+    if ((item.flags & (MF_GRAYED | MF_DISABLED)) != 0) {
+        words += u", unavailable";
+    }
+    platform::announce(words.c_str());
+}
+
 void light(int item) {
     if (item != openMenu.lit) {
         openMenu.lit = item;
         InvalidateRect(openMenu.window, nullptr, FALSE);
+        sayLit();
     }
 }
 
@@ -189,6 +206,7 @@ WORD trackPopupMenu(const MENUPOPUPTEMPLATEW& popup, int left, int bottom, HWND 
     HWND window = openMenu.window;
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    sayLit();
 
     WORD chosen = 0;
     auto tapped = [&](POINT at) {

@@ -244,7 +244,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
         std::fprintf(stderr, "quintarole: cannot open a window (%s).\n", SDL_GetError());
         return nullptr;
     }
-    presenter->openAudio();
     return presenter;
 }
 
@@ -346,6 +345,12 @@ void SdlPresenter::present(const Frame& frame) {
     }
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
         SDL_ShowWindow(window_);
+        // The sound device is opened with the window first shown, not before: a second copy,
+        // which only brings the first one forward, then says nothing of sound.
+        if (!audioTried_) {
+            audioTried_ = true;
+            openAudio();
+        }
     }
     redraw();
 }

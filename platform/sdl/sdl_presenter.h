@@ -79,7 +79,7 @@ class SdlPresenter final : public Presenter {
     int orientation() const override { return geometry_.orientation; }
     void setOrientation(int degrees) override;
 
-    // The sound device, 0 while the game plays silently.
+    // The sound device, 0 while the game plays silently or before the first frame.
     std::uint32_t soundDevice() const { return audioDevice_; }
     // SDL says an audio device went away: when it is ours, the rest of the run is silent.
     void audioDeviceRemoved(std::uint32_t device, bool capture);
@@ -103,6 +103,7 @@ class SdlPresenter final : public Presenter {
     Geometry geometry_;
     SDL_Window* window_ = nullptr;
     std::uint32_t audioDevice_ = 0;
+    bool audioTried_ = false;
     int audioRate_ = 0;
     int audioChannels_ = 0;
     SDL_Cursor* arrow_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/shell/keys.h"
 #include "platform/shell/shell.h"
+#include "platform/system/announce.h"
 #include "platform/system/resource.h"
 #include "platform/wm/keyboard.h"
 #include "platform/wm/presenter.h"
@@ -203,6 +204,9 @@ void runBarByKeys(HWND window) {
     while (bar != nullptr && index >= 0) {
         int step = 0;
         if (bar->buttons[static_cast<std::size_t>(index)].layout.popup != NOMENU) {
+            const std::u16string menu =
+                platform::withoutPrefix(bar->buttons[static_cast<std::size_t>(index)].caption);
+            platform::announce((menu + u" menu").c_str());
             step = openPopup(window, *bar, index, true);
         } else {
             // An image button is lit as under the pen and waits for its key.

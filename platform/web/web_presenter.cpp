@@ -151,6 +151,10 @@ void WebPresenter::announce(LPCWSTR text) {
         text, std::char_traits<char16_t>::length(text));
 }
 
+void WebPresenter::setDialogOpen(bool open) {
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.dialogOpen($0 !== 0); }, open ? 1 : 0);
+}
+
 void WebPresenter::setOrientation(int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees % 90 != 0) {

@@ -38,6 +38,7 @@ class WebPresenter final : public Presenter {
     int orientation() const override { return orientation_.load(); }
     void setOrientation(int degrees) override;
     void announce(LPCWSTR text) override;
+    void setDialogOpen(bool open) override;
 
     // From the page's thread: queues an event without ever waiting. False when the queue is full.
     bool push(const InputEvent& event);

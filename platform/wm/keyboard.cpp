@@ -22,6 +22,7 @@ struct Stylus {
 // Guarded by state().mutex.
 Stylus stylus;
 WindowKeyHook windowKeyHook = nullptr;
+KeyboardStylusHook stylusHook = nullptr;
 
 // The target nearest the middle of them all: where the stylus first stands.
 int middleTarget(const std::vector<POINT>& points) {
@@ -72,22 +73,34 @@ bool defaultKey(HWND window, WPARAM key) {
     const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     POINT tapAt{};
     bool tap = false;
+    bool taken = false;
+    bool stood = false; // the stylus showed or moved: where it stands is said
+    int at = -1;
+    KeyboardStylusHook say = nullptr;
     {
         std::lock_guard lock(state().mutex);
         if (!control && isStylusKey(key) && window == stylus.window && !stylus.points.empty()) {
             if (!stylus.shown) {
                 stylus.shown = true; // the first key shows where it stands
+                stood = true;
             } else if (key == VK_RETURN || key == VK_SPACE) {
                 tap = shownAt(tapAt);
             } else {
                 stylus.at = keyboardStylusStep(stylus.points.data(), static_cast<int>(stylus.points.size()),
                                                stylus.at, static_cast<UINT>(key));
+                stood = true;
             }
             state().composeNeeded = true;
-            if (!tap) {
-                return true;
-            }
+            taken = true;
+            at = stylus.at;
+            say = stylusHook;
         }
+    }
+    if (taken && !tap) {
+        if (stood && say != nullptr) {
+            say(window, at);
+        }
+        return true;
     }
     if (tap) {
         // The pen's own road, so that the tap reaches whatever a pen there would reach.
@@ -202,6 +215,11 @@ void setKeyboardTargets(HWND window, const POINT* points, int count) {
 bool keyboardStylusAt(POINT& screen) {
     std::lock_guard lock(wm::state().mutex);
     return wm::shownAt(screen);
+}
+
+void setKeyboardStylusHook(KeyboardStylusHook hook) {
+    std::lock_guard lock(wm::state().mutex);
+    wm::stylusHook = hook;
 }
 
 void setWindowKeyHook(WindowKeyHook hook) {

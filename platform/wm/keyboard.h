@@ -19,6 +19,11 @@ void setKeyboardTargets(HWND window, const POINT* points, int count);
 // arrow's direction on screen, or `from` itself when there is none.
 int keyboardStylusStep(const POINT* points, int count, int from, UINT key);
 
+// Called on the window thread when the stylus shows or moves: it stands on target `target` of
+// the window's points. The program says there what stands there, for a screen reader.
+using KeyboardStylusHook = void (*)(HWND window, int target);
+void setKeyboardStylusHook(KeyboardStylusHook hook);
+
 // Where the stylus is shown, in screen pixels; false while it is hidden or covered.
 bool keyboardStylusAt(POINT& screen);
 

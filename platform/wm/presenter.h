@@ -60,6 +60,9 @@ class Presenter {
     virtual void setOrientation(int degrees) = 0;
     // Words for a screen reader (platform/system/announce.h); the text dies after the call.
     virtual void announce(LPCWSTR) {}
+    // A modal dialog is open (true), or the last of them closed: while one is, its keys include
+    // Tab and Shift+Tab, which a presenter in a larger world may otherwise keep for that world.
+    virtual void setDialogOpen(bool) {}
 };
 
 // The presenter in force; the window manager uses it for everything it shows and hears.

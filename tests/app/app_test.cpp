@@ -434,8 +434,8 @@ TEST(Headless, AScriptedGameHearsItsMovesAndKeys) {
     EXPECT_NE(before->pixels, after->pixels);
 }
 
-// What a screen reader hears comes from the program: each move with its captures, the status line
-// when it changes, a dialog's texts when it opens.
+// What a screen reader hears comes from the program: each selected stone, each move with its
+// captures, the status line when it changes, a dialog's texts when it opens.
 TEST(Headless, AScriptedGameSaysItsMovesInWords) {
     TempDir store;
     TempDir runtime;
@@ -457,12 +457,19 @@ TEST(Headless, AScriptedGameSaysItsMovesInWords) {
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string game =
         "Please start a new game\nWhite's turn...\n"
+        "point 9, White stone, selected\n"
         "White moved from 9 to 5.\nBlack's turn...\nBlack moved from 11 to 6.\nWhite's turn...\n"
+        "point 0, White stone, selected\n"
         "White moved from 0 to 9.\nBlack's turn...\nBlack moved from 17 to 10.\nWhite's turn...\n"
+        "point 13, White stone, selected\n"
         "White moved from 13 to 0.\nBlack's turn...\nBlack moved from 19 to 12.\nWhite's turn...\n"
+        "point 5, White stone, selected\n"
         "White moved from 5 to 4.\nBlack's turn...\nBlack moved from 15 to 19.\nWhite's turn...\n"
+        "point 20, White stone, selected\n"
         "White moved from 20 to 2.\nBlack's turn...\nBlack moved from 12 to 20.\nWhite's turn...\n"
+        "point 18, White stone, selected\n"
         "White moved from 18 to 1.\nBlack's turn...\nBlack moved from 6 to 7.\nWhite's turn...\n"
+        "point 4, White stone, selected\n"
         "White moved from 4 to 6.\nBlack's turn...\nBlack moved from 7 to 12. 1 stone came off.\n"
         "White's turn...\n";
     ASSERT_EQ(result.out.substr(0, game.size()), game);
@@ -484,6 +491,48 @@ TEST(Headless, UndoAndRedoSayThePosition) {
                                "Redo. White on 0, 5, 13, 14, 18, 20. Black on 3, 6, 15, 16, 17, 19.\n";
     ASSERT_GE(result.out.size(), undone.size());
     EXPECT_EQ(result.out.substr(result.out.size() - undone.size()), undone) << result.out;
+}
+
+// By keys alone a screen reader hears where the stylus stands and what is there, the menus' items
+// as they are lit, and in a dialog the focused control's label, kind and state.
+TEST(Headless, KeysSayTheStylusTheMenusAndTheFocusedControl) {
+    TempDir store;
+    TempDir runtime;
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, headlessEnvironment(runtime.path()),
+            "tap 25 307\ntap 35 254\nidle\nsaid\n"
+            "key up\nkey up\nkey up\nkey return\nkey down\n"
+            "key f10\nkey down\nkey down\nkey escape\n"
+            "key f10\nkey right\nkey return\nidle\nsaid\n"
+            "key tab\nkey tab\nkey tab\nkey space\nkey down\nkey down\n"
+            "key tab\nkey tab\nkey tab\nkey space\n"
+            "idle\nsaid\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string said = "point 4, empty\npoint 5, empty\npoint 9, White stone\n"
+                             "point 9, White stone, selected\npoint 5, empty\n"
+                             "Game menu\nNew Game\nExit\nNew Game\n"
+                             "Game menu\nNew Game\nTools menu\nOptions\n";
+    const std::string options =
+        "Options. Human (Dude), radio button, not checked. Computer AI (Novice), radio "
+        "button, not checked. Computer AI (Amateur), radio button, checked.";
+    const std::string focus = "Computer AI (Novice), radio button, not checked\n"
+                              "Computer AI (Amateur), radio button, checked\n"
+                              "Computer AI (Pro), radio button, not checked\n"
+                              "Computer AI (Diehard), radio button, not checked\n"
+                              "Computer AI (Diehard), radio button, checked\n"
+                              "Computer AI (Novice), radio button, checked\n"
+                              "Computer AI (Amateur), radio button, checked\n"
+                              "Computer AI (Pro), radio button, not checked\n"
+                              "Computer AI (Diehard), radio button, not checked\n"
+                              "Enter Tournament Mode, check box, not checked\n"
+                              "Enter Tournament Mode, check box, checked\n";
+    const std::size_t start = result.out.find("point 4");
+    ASSERT_NE(start, std::string::npos) << result.out;
+    const std::string heard = result.out.substr(start);
+    EXPECT_EQ(heard.substr(0, said.size()), said) << heard;
+    EXPECT_NE(heard.find(options), std::string::npos) << heard;
+    ASSERT_GE(heard.size(), focus.size());
+    EXPECT_EQ(heard.substr(heard.size() - focus.size()), focus) << heard;
 }
 
 TEST(Headless, TheEndOfTheInputClosesTheProgram) {
@@ -734,6 +783,8 @@ TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(covered);
     ASSERT_GT(differences(*covered, *window, View{}, frames[0], where), 0);
 
+    // Without a sound device too, the second copy says only that.
+    env_["SDL_AUDIODRIVER"] = "no-such-driver";
     std::unique_ptr<Child> second = start();
     const std::optional<int> status = second->wait(20000);
     ASSERT_TRUE(status) << "the second copy did not end";

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,4 +182,48 @@ TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
     EXPECT_EQ(missing.lines[0].rfind("error: cannot open the table /nonexistent/quintarole.table", 0), 0u)
         << missing.lines[0];
     EXPECT_EQ(missing.status, 1);
+}
+
+// A small table (3 and 4 stones a side, made in seconds) read by the engine, then damaged.
+TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
+    char name[] = "/tmp/engine-table-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string engine = std::string(QUINTAROLE_BINARY_DIR) + "/engine/quintarole-engine";
+    // A folder or a missing folder is refused at once, before any solving.
+    for (const std::string& target : {folder, folder + "/missing/t.table"}) {
+        const std::string said = folder + "/said.txt";
+        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())), 1);
+        std::ifstream in(said);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("solve: error: ", 0), 0u) << line;
+    }
+    const std::string table = folder + "/small.table";
+    ASSERT_EQ(std::system((engine + " solve --stones 4 --threads 4 " + table + " > /dev/null").c_str()), 0);
+    setenv("QUINTAROLE_TABLE", table.c_str(), 1);
+    // 4 against 3, White to move; its slot lies in class 4-3's blocks, and so do its moves' values.
+    const std::string position = "probe www..w.b..b.....b.... w\n";
+    const Session good = run(position);
+    ASSERT_EQ(good.lines.size(), 1u);
+    EXPECT_EQ(good.lines[0].rfind("probe: win ", 0), 0u) << good.lines[0];
+    EXPECT_EQ(good.status, 0);
+
+    // Every block of the file spoiled past the index: whatever the probe reads is damaged.
+    std::fstream file(table, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<long>(file.tellg());
+    for (long at = 8192; at < size; at += 64) {
+        file.seekg(at);
+        const char byte = static_cast<char>(file.get() ^ 0x20);
+        file.seekp(at);
+        file.put(byte);
+    }
+    file.close();
+    const Session damaged = run(position);
+    unsetenv("QUINTAROLE_TABLE");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(damaged.lines.size(), 1u);
+    EXPECT_EQ(damaged.lines[0].rfind("error: the table is damaged: ", 0), 0u) << damaged.lines[0];
+    EXPECT_EQ(damaged.status, 1);
 }

@@ -144,7 +144,7 @@ bool lossWithin(const Position& position, int plies) {
 } // namespace
 
 TEST(SmallClasses, ThreeAgainstThreeAgreesWithAPlainSolverOnEveryPosition) {
-    const TableView view = solvedThrough(0).view();
+    const TableView view = solvedPairs(0).view();
     const PlainSolver plain;
     const PointSetTables& t = pointSetTables();
     std::size_t compared = 0;
@@ -170,7 +170,7 @@ TEST(SmallClasses, ThreeAgainstThreeAgreesWithAPlainSolverOnEveryPosition) {
 }
 
 TEST(SmallClasses, ShortWinsAndLossesOfThreeAgainstFourHoldUnderAPlainSearch) {
-    const TableView view = solvedThrough(1).view();
+    const TableView view = solvedPairs(1).view();
     const PositionIndex& x = positionIndex();
     std::mt19937_64 random(4);
     struct Sample {
@@ -223,7 +223,7 @@ TEST(SmallClasses, ShortWinsAndLossesOfThreeAgainstFourHoldUnderAPlainSearch) {
 }
 
 TEST(SmallClasses, VerifyAcceptsTheSolveAndNamesAWrongDistance) {
-    SolvedValues solved = solvedThrough(1); // a copy: a value is changed below
+    SolvedValues solved = solvedPairs(1); // a copy: a value is changed below
     const std::vector<int> classes = {classOf(3, 3), classOf(3, 4), classOf(4, 3)};
     ClassCounts counts[ClassCount];
     std::string error;
@@ -246,7 +246,7 @@ TEST(SmallClasses, VerifyAcceptsTheSolveAndNamesAWrongDistance) {
 // Captures into a smaller class that is not the end of the game first arise here: a capture's
 // slow win or quick loss has to be weighed against the moves within the pair.
 TEST(SmallClasses, ThreeAgainstFiveAndFourAgainstFourFollowFromTheirChildren) {
-    const SolvedValues& solved = solvedThrough(3);
+    const SolvedValues& solved = solvedPairs(3);
     ClassCounts counts[ClassCount];
     std::string error;
     EXPECT_TRUE(
@@ -257,7 +257,7 @@ TEST(SmallClasses, ThreeAgainstFiveAndFourAgainstFourFollowFromTheirChildren) {
 }
 
 TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
-    const TableView view = solvedThrough(1).view();
+    const TableView view = solvedPairs(1).view();
     const PointSetTables& t = pointSetTables();
     std::mt19937 random(8);
     int decided = 0;
@@ -273,7 +273,7 @@ TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
                 }
             }
         }
-        if (!allGroupsBreathe(t, sides[0], sides[1])) {
+        if (!allGroupsBreathe(t, sides[0], sides[1]) || !allGroupsBreathe(t, sides[1], sides[0])) {
             continue;
         }
         ProbeResult first;

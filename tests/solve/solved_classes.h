@@ -4,13 +4,16 @@
 
 #include "solve/retrograde.h"
 
-// At least SolveOrder[0] to SolveOrder[lastPair]; a test that changes values works on a copy.
-inline const SolvedValues& solvedThrough(int lastPair) {
+// At least the pairs SolveOrder[0] to SolveOrder[lastPair] of at most `mostStones` stones a side
+// (a capture never leads to more). A test that changes values works on a copy.
+inline const SolvedValues& solvedPairs(int lastPair, int mostStones = MaxStones) {
     static SolvedValues solved;
-    static int through = -1;
-    if (lastPair > through) {
-        solveThrough(solved, lastPair, 4, {}, through + 1);
-        through = lastPair;
+    static bool done[PairCount] = {};
+    for (int p = 0; p <= lastPair && p < PairCount; ++p) {
+        if (!done[p] && SolveOrder[p].more <= mostStones) {
+            solveOnward(solved, p, p, 4);
+            done[p] = true;
+        }
     }
     return solved;
 }

@@ -364,6 +364,134 @@ for (const size of Sizes) {
   });
 }
 
+// Every window size and pixel ratio: the first frame is drawn where the window shows it, whole in
+// the window, and a tap lands on the point under it. `phone` is a touch screen held as it says.
+// Each size is a whole number of device pixels, as a real screen's is.
+const EveryScreen = [
+  [320, 480, 1], [480, 320, 1], [800, 600, 1], [1024, 600, 1], [1280, 639, 1], [1280, 640, 1],
+  [3840, 2160, 1], [2160, 3840, 1], [1536, 864, 1.25], [1280, 720, 1.5], [1536, 864, 1.5],
+  [1920, 1080, 2], [2560, 1440, 2], [1280, 720, 3],
+  [320, 480, 2, 'phone'], [480, 320, 2, 'phone'], [360, 800, 1.5, 'phone'], [800, 360, 1.5, 'phone'],
+  [432, 960, 1.25, 'phone'], [768, 1024, 2, 'phone'], [1024, 768, 2, 'phone'], [360, 640, 3, 'phone'],
+  [640, 360, 3, 'phone'], [1280, 800, 1, 'phone'],
+];
+
+// The checks of a layout that hold at every size: the canvas whole in the window, on whole device
+// pixels, and clear of the bar and the help.
+function assertLaidOut(at, what) {
+  const said = `${what}: ${JSON.stringify(at)}`;
+  assert.ok(whole(at.screen.width * at.ratio) && Math.round(at.screen.width * at.ratio) === at.across, said);
+  assert.ok(whole(at.screen.height * at.ratio) && Math.round(at.screen.height * at.ratio) === at.down, said);
+  assert.ok(whole(at.screen.left * at.ratio) && whole(at.screen.top * at.ratio), said);
+  assert.ok(at.screen.left >= 0 && at.screen.top >= 0 && at.screen.right <= at.view.width + 1e-3 &&
+            at.screen.bottom <= at.view.height + 1e-3, said);
+  assert.ok(!overlap(at.screen, at.bar) && !overlap(at.screen, at.help) && !overlap(at.bar, at.help), said);
+}
+
+test('at every window size and pixel ratio the first frame is drawn and a tap lands on its point', async () => {
+  const stages = [[], [Game], [NewGame, point(120, 55)]];
+  const frames = headlessFrames(stages);
+  for (const [width, height, ratio, phone] of EveryScreen) {
+    const what = `${width} x ${height} at ${ratio}${phone ? ' on a phone' : ''}`;
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio,
+                                               isMobile: !!phone, hasTouch: !!phone });
+    const page = await play(context);
+    const at = await layoutOf(page);
+    assertLaidOut(at, what);
+    assert.equal(await settle(page, frames[0]), 0, what);
+    assert.equal(await shownAsDrawn(page, at.screen), 0, what);
+    await playStages(page, stages.slice(1), frames.slice(1), !!phone).catch((error) => {
+      error.message = `${what}: ${error.message}`;
+      throw error;
+    });
+    await context.close();
+  }
+});
+
+test('a window resized during a game keeps the game drawn, and taps still land', async () => {
+  const stages = [[Game, NewGame], [point(120, 55)], [point(120, 85)], [point(75, 19)]];
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const page = await play(context);
+  // A size before each stage: across the heights where the scale changes, and back.
+  const sizes = [[1280, 1000], [1280, 639], [800, 600], [1280, 1000]];
+  for (let s = 0; s < stages.length; ++s) {
+    const [width, height] = sizes[s];
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+    if (s > 0) {
+      assert.equal(await settle(page, frames[s - 1]), 0, `drawn again at ${width} x ${height}`);
+    }
+    assertLaidOut(await layoutOf(page), `${width} x ${height}`);
+    await playStages(page, [stages[s]], [frames[s]]);
+  }
+  await context.close();
+});
+
+// A phone with a notch and rounded corners, upright and on its side: the screen (the board's
+// points and the menu bar), the bar and the page's buttons stay inside the safe area, the buttons
+// are a finger's size, and taps land.
+test('on a phone with a notch nothing of the game is under it, upright or on its side', async () => {
+  const stages = [[Game], [NewGame, point(120, 55)]];
+  const frames = headlessFrames(stages);
+  const cases = [
+    { viewport: { width: 390, height: 844 }, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+    { viewport: { width: 844, height: 390 }, insets: { top: 0, bottom: 21, left: 47, right: 47 } },
+  ];
+  for (const { viewport, insets } of cases) {
+    const what = `${viewport.width} x ${viewport.height}`;
+    const context = await browser.newContext({ ...Phone, viewport });
+    const page = await context.newPage();
+    page.on('pageerror', (error) => problems.push(error.message));
+    const devtools = await context.newCDPSession(page);
+    await devtools.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await page.goto(address);
+    await running(page);
+    const at = await layoutOf(page);
+    const safe = { left: insets.left, top: insets.top, right: viewport.width - insets.right,
+                   bottom: viewport.height - insets.bottom };
+    const inside = (box) => box.left >= safe.left - 1e-3 && box.top >= safe.top - 1e-3 &&
+                            box.right <= safe.right + 1e-3 && box.bottom <= safe.bottom + 1e-3;
+    assertLaidOut(at, what);
+    assert.ok(inside(at.screen), `${what}: ${JSON.stringify(at.screen)}`);
+    const buttons = await page.evaluate(() => [...document.querySelectorAll('#bar, #bar button:not([hidden])')]
+      .map((element) => element.getBoundingClientRect().toJSON()));
+    for (const box of buttons) {
+      assert.ok(inside(box), `${what}: ${JSON.stringify(box)}`);
+    }
+    assert.ok(buttons.slice(1).every((box) => box.height >= 44), JSON.stringify(buttons));
+    await playStages(page, stages, frames, true);
+    await context.close();
+  }
+});
+
+// Pinch zoom is the browser's outside the screen; the screen keeps its touches for the game, and
+// a tap after a zoom still lands on its point.
+test('a pinch outside the screen zooms the page, and taps still land', async () => {
+  const stages = [[Game], [NewGame]]; // both in sight, near where the pinch zoomed in
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ ...Phone, viewport: { width: 390, height: 844 } });
+  const page = await play(context);
+  const devtools = await context.newCDPSession(page);
+  const help = await page.locator('#help').boundingBox();
+  await devtools.send('Input.synthesizePinchGesture', { x: help.x + 40, y: help.y + 1, scaleFactor: 2 });
+  await page.waitForFunction(() => visualViewport.scale > 1.5);
+  for (let s = 0; s < stages.length; ++s) {
+    for (const [x, y] of stages[s]) {
+      // DevTools takes a touch in CSS pixels from the zoomed view's corner.
+      const spot = await page.evaluate(([x, y]) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return [box.left + ((x + 0.5) * box.width) / 240 - visualViewport.offsetLeft,
+                box.top + ((y + 0.5) * box.height) / 320 - visualViewport.offsetTop];
+      }, [x, y]);
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: spot[0], y: spot[1] }] });
+      await devtools.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    assert.equal(await settle(page, frames[s]), 0, `stage ${s}`);
+  }
+  await context.close();
+});
+
 // What the live region says is what the program said in words, the headless run's `said`.
 test('the live region says the moves, a capture, the status line and a dialog', async () => {
   const spots = [[120, 10], [10, 120], [230, 120], [120, 230], [120, 120], [120, 85], [120, 155], [155, 120],
@@ -389,6 +517,28 @@ test('the live region says the moves, a capture, the status line and a dialog', 
   assert.match(lines.at(-1), /^About\. Quintarole Version /);
   assert.ok(lines.includes('Black moved from 7 to 12. 1 stone came off.'), lines.join('\n'));
   assert.ok(await page.locator('#screen').getAttribute('aria-label'));
+  await context.close();
+});
+
+// By keys the live region says the stylus's point, a selected stone, the menus' items and the
+// focused control of a dialog, in the words the headless run said.
+test('the live region says where the stylus stands, the menus and the focused control', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [[Game, NewGame], keys('up', 'up', 'up', 'return', 'down'), keys('f10', 'down', 'escape'),
+                  keys('f10', 'right', 'return'), keys('tab', 'space', 'tab', 'tab', 'tab', 'space')];
+  const frames = headlessFrames(stages, 'said\n');
+  const words = frames.said.trimEnd().split('\n');
+  for (const line of ['point 9, White stone', 'point 5, empty', 'point 9, White stone, selected', 'New Game',
+                      'Computer AI (Amateur), radio button, checked', 'Enter Tournament Mode, check box, not checked',
+                      'Enter Tournament Mode, check box, checked']) {
+    assert.ok(words.includes(line), `${line} in\n${frames.said}`);
+  }
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  await playStages(page, stages, frames);
+  await page.waitForFunction((count) => window.quintarole.said.length >= count, words.length);
+  assert.deepEqual(await page.evaluate(() => window.quintarole.said), words);
+  assert.equal(await page.locator('#said p').last().textContent(), 'Enter Tournament Mode, check box, checked');
   await context.close();
 });
 
@@ -485,6 +635,54 @@ test('a game and the dialogs by keys alone give the headless frames, the stylus 
   });
   await playStages(page, stages, frames);
   assert.equal(await page.evaluate(() => window.pointerEventsSeen), 0);
+  assert.deepEqual(await noProgramComplaints(page), []);
+  await context.close();
+});
+
+test('Tab goes round the page and the game, but stays in a dialog of the game', async () => {
+  const keys = (...names) => names.map((name) => 'key ' + name);
+  const stages = [[], keys('f10', 'right', 'return'), keys('tab'), keys('escape')];
+  const frames = headlessFrames(stages);
+  const context = await browser.newContext({ viewport: { width: 800, height: 1000 } });
+  const page = await play(context);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const order = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  assert.deepEqual(order, ['sound', 'fullscreen', 'screen', 'help']);
+  for (const expected of ['screen', 'fullscreen', 'sound']) {
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), expected);
+  }
+  // The page's buttons take their keys, and none of them reaches the game (Enter there would show
+  // the stylus).
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'false');
+  await page.keyboard.press(' ');
+  assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'true');
+  assert.equal(await settle(page, frames[0]), 0);
+
+  // The focused game shows a ring round it, inside the window's pixels.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'screen');
+  const box = await page.locator('#screen').boundingBox();
+  const shot = await page.screenshot({ clip: { x: box.x - 3, y: box.y + box.height / 2, width: 1, height: 1 } });
+  const ring = await page.evaluate(async (png) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const scratch = new OffscreenCanvas(1, 1).getContext('2d');
+    scratch.drawImage(bitmap, 0, 0);
+    return [...scratch.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, shot.toString('base64'));
+  assert.deepEqual(ring, [0x5a, 0xa9, 0xff]);
+
+  // In Options, Tab is the dialog's; once it is closed, Tab leaves the game again.
+  await playStages(page, stages.slice(1), frames.slice(1));
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'help');
   assert.deepEqual(await noProgramComplaints(page), []);
   await context.close();
 });
