@@ -1,4 +1,5 @@
 // The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
+#include "app/analysis_view.h"
 #include "app/script.h"
 #include "opponent/computer_thread.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
     }
     const int orientation = flags.landscape ? 90 : 0;
 
+    // Beside the handheld's screen, outside it: the analysis of the solved game (F2).
+    platform::setSidePanel(&app::analysisSidePanel());
     if (flags.headless) {
         endProcess(app::runScripted(orientation));
     }

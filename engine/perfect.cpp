@@ -81,15 +81,19 @@ void setTablePath(std::string path) {
     tablePath = std::move(path);
 }
 
+std::string tablePathGiven() {
+    if (!tablePath.empty()) {
+        return tablePath;
+    }
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    return named != nullptr ? named : "";
+}
+
 bool tableReady(std::string& error) {
     if (table) {
         return true;
     }
-    std::string path = tablePath;
-    if (path.empty()) {
-        const char* named = std::getenv("QUINTAROLE_TABLE");
-        path = named != nullptr ? named : "";
-    }
+    const std::string path = tablePathGiven();
     if (path.empty()) {
         error = HowToMakeOne;
         return false;

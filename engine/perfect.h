@@ -13,6 +13,9 @@ constexpr int PerfectLevel = 100;
 // The table given by --table; without it QUINTAROLE_TABLE names it.
 void setTablePath(std::string path);
 
+// The table's path from --table or QUINTAROLE_TABLE; empty when neither names one.
+std::string tablePathGiven();
+
 // Opens the table on first use; false with the reason (and how to make one) in `error`.
 bool tableReady(std::string& error);
 

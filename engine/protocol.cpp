@@ -5,6 +5,7 @@
 #include "engine/fields.h"
 #include "engine/match.h"
 #include "engine/perfect.h"
+#include "engine/review.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/rules.h"
@@ -179,7 +180,7 @@ bool answerLine(std::string_view line, std::string& answer) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) {
-        return fail(answer, "empty line (commands: choose, play, match, probe, bench)");
+        return fail(answer, "empty line (commands: choose, play, match, probe, review, bench)");
     }
     if (fields[0] == "choose") {
         return answerChoose(fields, answer);
@@ -193,6 +194,9 @@ bool answerLine(std::string_view line, std::string& answer) {
     if (fields[0] == "probe") {
         return answerProbe(fields, answer);
     }
+    if (fields[0] == "review") {
+        return answerReview(fields, answer);
+    }
     if (fields[0] == "bench") {
         if (fields.size() != 1) {
             return fail(answer, "bench takes no fields");
@@ -201,7 +205,7 @@ bool answerLine(std::string_view line, std::string& answer) {
         return true;
     }
     return fail(answer,
-                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, bench)");
+                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, review, bench)");
 }
 
 bool readLine(std::istream& in, std::string& line, bool& tooLong) {

@@ -6,10 +6,11 @@ set(allowed_resources platform resources game) # the generator draws the board p
 set(allowed_game platform game)
 set(allowed_opponent platform game opponent)
 set(allowed_records platform resources game records)
-set(allowed_shell platform resources game opponent records shell)
+set(allowed_shell platform resources game solve explorer opponent records shell)
 set(allowed_solve platform game solve)
-set(allowed_engine platform game opponent solve engine)
-set(floors platform resources game solve opponent records shell engine)
+set(allowed_explorer platform game solve explorer)
+set(allowed_engine platform game opponent solve explorer engine)
+set(floors platform resources game solve explorer opponent records shell engine)
 
 # Inside platform/ the subsystems are floors too, and the presenters sit above all of them. A lower
 # subsystem that must reach up does so through something the upper one registers.
