@@ -157,8 +157,8 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     case SlideFault::OffBoard: // both were read as points of the board
         break;
     case SlideFault::NoStone:
-        return fail(answer, "point " + std::to_string(from) + " holds no " + (side == Black ? "black" : "white") +
-                                " stone");
+        return fail(answer, "point " + std::to_string(from) + " holds no " +
+                                (side == Black ? "black" : "white") + " stone");
     case SlideFault::NotEmpty:
         return fail(answer, "point " + std::to_string(to) + " is not empty");
     case SlideFault::NotLinked:

@@ -3,7 +3,7 @@
 #include "engine/fields.h"
 #include "engine/perfect.h"
 #include "explorer/analysis.h"
-#include "game/captures.h"
+#include "game/rules.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ bool answerReview(const std::vector<std::string_view>& fields, std::string& answ
     if (fields.size() < 2) {
         return fail(answer, "review takes the game's moves from the start position: review 9-5 19-12 ...");
     }
-    setStartPosition();
-    GameLine line(livePosition());
+    GameLine line(startPosition());
     for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::string ply = std::to_string(i);
         int from = -1;

@@ -1,6 +1,5 @@
 #include "game/board.h"
 
-
 BoardPoint board[PointCount] = {
     {120, 10, {9, -1, 14, 13}, Empty, 0},   {10, 120, {10, -1, 17, 18}, Empty, 0},
     {230, 120, {12, -1, 19, 20}, Empty, 0}, {120, 230, {11, -1, 16, 15}, Empty, 0},

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct OpponentState {
-    std::int32_t level;     // 1 Novice, 2 or more a search to that depth
-    std::int32_t lastFrom;  // the computer's previous move, -1 -1 for none
+    std::int32_t level;    // 1 Novice, 2 or more a search to that depth
+    std::int32_t lastFrom; // the computer's previous move, -1 -1 for none
     std::int32_t lastTo;
     std::int32_t moveCount; // the computer's moves, this one counted
     std::uint32_t tick;     // what the opening reply seeds srand with

@@ -265,10 +265,10 @@ void parallelRanges(int threads, std::size_t count, const std::function<void(std
 
 namespace {
 
-void solvePairs(SolvedValues& solved, int lastPair, int mostStones, int threads,
+void solvePairs(SolvedValues& solved, int firstPair, int lastPair, int mostStones, int threads,
                 const std::function<void(const PairReport&)>& report,
                 const std::function<void(const SolveProgress&)>& progress) {
-    for (int p = 0; p <= lastPair && p < PairCount; ++p) {
+    for (int p = std::max(0, firstPair); p <= lastPair && p < PairCount; ++p) {
         if (SolveOrder[p].more > mostStones) {
             continue;
         }
@@ -297,11 +297,15 @@ void solvePairs(SolvedValues& solved, int lastPair, int mostStones, int threads,
 void solveThrough(SolvedValues& solved, int lastPair, int threads,
                   const std::function<void(const PairReport&)>& report,
                   const std::function<void(const SolveProgress&)>& progress) {
-    solvePairs(solved, lastPair, MaxStones, threads, report, progress);
+    solvePairs(solved, 0, lastPair, MaxStones, threads, report, progress);
 }
 
 void solveStones(SolvedValues& solved, int mostStones, int threads,
                  const std::function<void(const PairReport&)>& report,
                  const std::function<void(const SolveProgress&)>& progress) {
-    solvePairs(solved, PairCount - 1, mostStones, threads, report, progress);
+    solvePairs(solved, 0, PairCount - 1, mostStones, threads, report, progress);
+}
+
+void solveOnward(SolvedValues& solved, int firstPair, int lastPair, int threads) {
+    solvePairs(solved, firstPair, lastPair, MaxStones, threads, {}, {});
 }

@@ -46,6 +46,10 @@ void solveThrough(SolvedValues& solved, int lastPair, int threads,
                   const std::function<void(const PairReport&)>& report = {},
                   const std::function<void(const SolveProgress&)>& progress = {});
 
+// Solves the pairs SolveOrder[firstPair] to SolveOrder[lastPair], over the pairs before firstPair
+// already in `solved`.
+void solveOnward(SolvedValues& solved, int firstPair, int lastPair, int threads);
+
 // Solves every pair of at most `mostStones` stones a side (a capture never leaves them).
 void solveStones(SolvedValues& solved, int mostStones, int threads,
                  const std::function<void(const PairReport&)>& report = {},

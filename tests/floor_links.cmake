@@ -2,8 +2,8 @@
 # into a program with nothing but the floors below it, so a call from a floor to one above it fails
 # the build even where no program of the floor's own would pull that object in.
 set(floor_libraries platform_system platform_gdi platform_store platform_wm platform_controls platform_shell
-    platform_headless quintarole_game quintarole_solve quintarole_opponent quintarole_records quintarole_shell
-    quintarole_engine)
+    platform_headless quintarole_game quintarole_solve quintarole_explorer quintarole_opponent quintarole_records
+    quintarole_shell quintarole_engine)
 if(QUINTAROLE_DESKTOP)
     list(APPEND floor_libraries platform_sdl)
 endif()

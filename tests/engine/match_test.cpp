@@ -1,6 +1,7 @@
 // Matches between levels: the turned board, the games' rules, their seeds and their scores.
 #include "engine/choose.h"
 #include "engine/match.h"
+#include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board.h"
 #include "game/captures.h"
@@ -154,9 +155,9 @@ std::vector<WhiteTurn> whiteTurns() {
     return turns;
 }
 
-// The engine plays on positions of its own: a match of every kind of mover leaves the live game
-// as it found it.
-TEST_F(Match, LeavesTheLiveGameAlone) {
+// The engine plays on positions of its own: its commands, matches of every kind of mover among
+// them, leave the live game as they found it.
+TEST_F(Match, TheEngineLeavesTheLiveGameAlone) {
     for (BoardPoint& point : board) {
         point.state = Wall;
         point.reached = 7;
@@ -171,6 +172,12 @@ TEST_F(Match, LeavesTheLiveGameAlone) {
         MatchGame g;
         std::string error;
         ASSERT_TRUE(playMatchGame(MatchRules{}, levelA, levelB, 5, 1, g, error)) << error;
+    }
+    for (const char* line :
+         {"choose w..b.....w.b.wwbbbwbw 5 -1 -1 1 7", "choose w..b.....w.b.wwbbbwbw 1 -1 -1 1 7",
+          "play w..b.....w.b.wwbbbwbw w 9 5", "review 9-5 11-6"}) {
+        std::string answer;
+        answerLine(line, answer); // without a table the review is an error, after it read the moves
     }
     for (const BoardPoint& point : board) {
         EXPECT_EQ(point.state, Wall);

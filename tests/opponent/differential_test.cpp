@@ -3,10 +3,10 @@
 #include "support/random_positions.h"
 #include "support/reference.h"
 
+#include "opponent/computer_move.h"
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
-#include "opponent/computer_move.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,7 @@ void expectSameChoice(const reference::Query& q, int level, int index) {
     position.sideToMove = Black;
     const std::string before = boardToText(position.states);
     const std::uint64_t nodesBefore = searchNodeCount;
-    const ComputerMove chosen =
-        chooseComputerMove(position, {level, q.lastFrom, q.lastTo, q.count, q.tick});
+    const ComputerMove chosen = chooseComputerMove(position, {level, q.lastFrom, q.lastTo, q.count, q.tick});
     const bool moved = chosen.moved;
     const int from = chosen.from;
     const int to = chosen.to;

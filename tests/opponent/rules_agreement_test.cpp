@@ -121,7 +121,6 @@ TEST(RulesAgreement, EveryLegalMoveOfManyRandomPositionsComesOutAlikeThreeWays) 
                 ASSERT_EQ(game.winner, winner);
                 ASSERT_EQ(game.status, winner != NoSide ? GameOverPending : InPlay);
 
-
                 ++moves;
                 captures += taken > 0;
                 ends += winner != NoSide;

@@ -156,7 +156,6 @@ TEST(Search, AlphaEqualToBetaGoesOn) {
     EXPECT_EQ(best, alphaBetaSearch(Black, 1, -32767, 32767));
 }
 
-
 // Positions from random play to look for the fallbacks in.
 std::vector<std::string> randomBoards(int count, unsigned seed) {
     std::mt19937 random(seed);

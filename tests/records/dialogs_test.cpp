@@ -9,6 +9,7 @@
 #include "shell/shell_state.h"
 
 #include "support/dialog_driver.h"
+#include "support/rect.h"
 #include "support/store.h"
 
 #include <algorithm>
@@ -115,10 +116,7 @@ TEST_F(Dialogs, OptionsOnAnEmptyStoreShowsAmateurAndStoresTheChoiceAtOk) {
                   // Full screen between the two bars, the owner's menu bar hidden by the dialog's own.
                   RECT place;
                   GetWindowRect(d, &place);
-                  EXPECT_EQ(place.left, 0);
-                  EXPECT_EQ(place.top, 26);
-                  EXPECT_EQ(place.right, 240);
-                  EXPECT_EQ(place.bottom, 294);
+                  EXPECT_THAT(place, IsRect(0, 26, 240, 294));
                   driver_.save("dialog-options");
               },
               // "Human (Dude)" refuses a tap while it is disabled.

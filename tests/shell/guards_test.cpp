@@ -1,6 +1,7 @@
 // The window procedure's guards while the computer thinks, the wait cursor, the computer's taps,
 // the T button, the accelerators and closing the program at any moment.
 #include "support/game_harness.h"
+#include "support/rect.h"
 
 #include "game/history.h"
 #include "game/moves.h"
@@ -287,10 +288,7 @@ TEST_F(SingleInstance, ASecondStartRaisesTheFirstAndCreatesNothing) {
         EXPECT_EQ(mainWindow(), first);
         RECT rect = {};
         GetWindowRect(first, &rect);
-        EXPECT_EQ(rect.left, 0);
-        EXPECT_EQ(rect.top, 26);
-        EXPECT_EQ(rect.right, 240);
-        EXPECT_EQ(rect.bottom, 320);
+        EXPECT_THAT(rect, IsRect(0, 26, 240, 320));
     });
     runToTheEnd();
 }

@@ -4,6 +4,7 @@
 #include "solve/perfect_play.h"
 #include "solve/retrograde.h"
 #include "solve/table_file.h"
+#include "solved_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@
 namespace {} // namespace
 
 TEST(PerfectPlayer, WinsInTheStoredPliesAndKeepsEveryDraw) {
-    SolvedValues solved;
-    solveThrough(solved, 1, 4);
-    const TableView view = solved.view();
+    const TableView view = solvedPairs(1).view();
     const PositionIndex& x = positionIndex();
     std::mt19937_64 random(23);
     int games[2] = {0, 0}; // decided, drawn

@@ -5,6 +5,7 @@
 #include "solve/perfect_play.h"
 #include "solve/retrograde.h"
 #include "solve/table_file.h"
+#include "solved_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -143,9 +144,7 @@ bool lossWithin(const Position& position, int plies) {
 } // namespace
 
 TEST(SmallClasses, ThreeAgainstThreeAgreesWithAPlainSolverOnEveryPosition) {
-    SolvedValues solved;
-    solveThrough(solved, 0, Threads);
-    const TableView view = solved.view();
+    const TableView view = solvedPairs(0).view();
     const PlainSolver plain;
     const PointSetTables& t = pointSetTables();
     std::size_t compared = 0;
@@ -171,9 +170,7 @@ TEST(SmallClasses, ThreeAgainstThreeAgreesWithAPlainSolverOnEveryPosition) {
 }
 
 TEST(SmallClasses, ShortWinsAndLossesOfThreeAgainstFourHoldUnderAPlainSearch) {
-    SolvedValues solved;
-    solveThrough(solved, 1, Threads);
-    const TableView view = solved.view();
+    const TableView view = solvedPairs(1).view();
     const PositionIndex& x = positionIndex();
     std::mt19937_64 random(4);
     struct Sample {
@@ -226,8 +223,7 @@ TEST(SmallClasses, ShortWinsAndLossesOfThreeAgainstFourHoldUnderAPlainSearch) {
 }
 
 TEST(SmallClasses, VerifyAcceptsTheSolveAndNamesAWrongDistance) {
-    SolvedValues solved;
-    solveThrough(solved, 1, Threads);
+    SolvedValues solved = solvedPairs(1); // a copy: a value is changed below
     const std::vector<int> classes = {classOf(3, 3), classOf(3, 4), classOf(4, 3)};
     ClassCounts counts[ClassCount];
     std::string error;
@@ -250,8 +246,7 @@ TEST(SmallClasses, VerifyAcceptsTheSolveAndNamesAWrongDistance) {
 // Captures into a smaller class that is not the end of the game first arise here: a capture's
 // slow win or quick loss has to be weighed against the moves within the pair.
 TEST(SmallClasses, ThreeAgainstFiveAndFourAgainstFourFollowFromTheirChildren) {
-    SolvedValues solved;
-    solveThrough(solved, 3, Threads);
+    const SolvedValues& solved = solvedPairs(3);
     ClassCounts counts[ClassCount];
     std::string error;
     EXPECT_TRUE(
@@ -262,9 +257,7 @@ TEST(SmallClasses, ThreeAgainstFiveAndFourAgainstFourFollowFromTheirChildren) {
 }
 
 TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
-    SolvedValues solved;
-    solveThrough(solved, 1, Threads);
-    const TableView view = solved.view();
+    const TableView view = solvedPairs(1).view();
     const PointSetTables& t = pointSetTables();
     std::mt19937 random(8);
     int decided = 0;

@@ -4,6 +4,7 @@
 #include "solve/perfect_play.h"
 #include "solve/retrograde.h"
 #include "solve/table_file.h"
+#include "solved_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ constexpr int SmallStones = 4;
 constexpr std::size_t IndexAt = 956; // the header's size: the block index follows it
 
 const SolvedValues& smallSolve() {
-    static const SolvedValues solved = [] {
-        SolvedValues s;
-        solveStones(s, SmallStones, Threads);
-        return s;
-    }();
-    return solved;
+    return solvedPairs(PairCount - 1, SmallStones);
 }
 
 // A fresh folder of its own for each test, removed after it.

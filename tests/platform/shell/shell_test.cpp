@@ -4,6 +4,7 @@
 #include "resources/ids.h"
 
 #include "support/dialog_driver.h"
+#include "support/rect.h"
 
 #include <vector>
 
@@ -83,10 +84,7 @@ TEST_F(MenuBar, SpansTheBottomOfTheScreenWithItsButtonsInOrder) {
     settle();
     RECT place;
     GetWindowRect(bar_, &place);
-    EXPECT_EQ(place.left, 0);
-    EXPECT_EQ(place.top, 294);
-    EXPECT_EQ(place.right, 240);
-    EXPECT_EQ(place.bottom, 320);
+    EXPECT_THAT(place, IsRect(0, 294, 240, 320));
     EXPECT_EQ(SendMessageW(bar_, TB_BUTTONCOUNT, 0, 0), 8);
     std::vector<WORD> order{CommandGameMenu, CommandToolsMenu, CommandUndo, CommandRedo, CommandQuitGame};
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -197,10 +195,7 @@ TEST(ShellCalls, InitDialogSizesTheDialogBetweenTheBarsWithOkInTheCaption) {
         EXPECT_TRUE(SHInitDialog(&init));
         RECT place;
         GetWindowRect(dialog, &place);
-        EXPECT_EQ(place.left, 0);
-        EXPECT_EQ(place.top, 26);
-        EXPECT_EQ(place.right, 240);
-        EXPECT_EQ(place.bottom, 294);
+        EXPECT_THAT(place, IsRect(0, 26, 240, 294));
         EXPECT_NE(static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)) & WS_EX_CAPTIONOKBTN, 0u);
         // The navigation bar's ok now sends IDOK; this procedure ends with what it is sent.
         driver.tap(platform::ScreenWidth - 12, platform::NavigationBarHeight / 2);

@@ -2,6 +2,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/system/thread.h"
+#include "support/rect.h"
 #include "support/wait.h"
 #include "support/windows.h"
 
@@ -191,10 +192,7 @@ TEST_F(Queue, PaintComesWhenTheQueueIsEmptyOnlyForAnInvalidRegionAndIsClippedToI
     settle(60);
     ASSERT_EQ(count(WM_PAINT), 1);
     EXPECT_EQ(seen.front().message, WM_PROBE); // posted before painted
-    EXPECT_EQ(paintRect.left, 10);
-    EXPECT_EQ(paintRect.top, 10);
-    EXPECT_EQ(paintRect.right, 110);
-    EXPECT_EQ(paintRect.bottom, 110);
+    EXPECT_THAT(paintRect, IsRect(10, 10, 110, 110));
     // Screen = client + 26 rows of navigation bar.
     EXPECT_EQ(screen.pixel(15, 26 + 15), 0x000000u);
     EXPECT_EQ(screen.pixel(105, 26 + 105), 0x000000u);

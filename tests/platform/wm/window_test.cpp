@@ -1,5 +1,6 @@
 // Classes and windows: creation, destruction, handles, geometry, window data, focus and finding.
 #include "platform/system/thread.h"
+#include "support/rect.h"
 #include "support/windows.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,7 @@ TEST_F(Windows, CreationRunsWmCreateInsideTheCallAndMinusOneRefusesTheWindow) {
     EXPECT_EQ(std::u16string(seenCreate.lpszName), u"Title");
     RECT r;
     GetWindowRect(window, &r);
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 26);
-    EXPECT_EQ(r.right, 240);
-    EXPECT_EQ(r.bottom, 320);
+    EXPECT_THAT(r, IsRect(0, 26, 240, 320));
     EXPECT_TRUE(IsWindowVisible(window));
 
     seen.clear();
@@ -118,13 +116,9 @@ TEST_F(Windows, ChildGeometryAndDialogItems) {
     HWND button = makeWindow(WS_CHILD | WS_VISIBLE, panel, 5, 6, 40, 20, 1001);
     RECT r;
     ASSERT_TRUE(GetWindowRect(button, &r));
-    EXPECT_EQ(r.left, 25);
-    EXPECT_EQ(r.top, 26 + 30 + 6);
-    EXPECT_EQ(r.right, 65);
-    EXPECT_EQ(r.bottom, 26 + 30 + 6 + 20);
+    EXPECT_THAT(r, IsRect(25, 26 + 30 + 6, 65, 26 + 30 + 6 + 20));
     ASSERT_TRUE(GetClientRect(button, &r));
-    EXPECT_EQ(r.right, 40);
-    EXPECT_EQ(r.bottom, 20);
+    EXPECT_THAT(r, IsRect(0, 0, 40, 20));
     POINT p{1, 2};
     ClientToScreen(button, &p);
     EXPECT_EQ(p.x, 26);
@@ -140,15 +134,13 @@ TEST_F(Windows, ChildGeometryAndDialogItems) {
 
     MoveWindow(panel, 0, 0, 50, 50, TRUE);
     GetWindowRect(button, &r);
-    EXPECT_EQ(r.left, 5);
-    EXPECT_EQ(r.top, 26 + 6);
+    EXPECT_THAT(r, IsRect(5, 26 + 6, 5 + 40, 26 + 6 + 20));
 
     // The menu-bar adjustment: right and reduced bottom passed as width and height.
     GetWindowRect(main, &r);
     MoveWindow(main, r.left, r.top, r.right, r.bottom - 26, FALSE);
     GetWindowRect(main, &r);
-    EXPECT_EQ(r.top, 26);
-    EXPECT_EQ(r.bottom, 26 + 294);
+    EXPECT_THAT(r, IsRect(0, 26, 240, 26 + 294));
 }
 
 TEST_F(Windows, WindowDataSlotsAndSubclassing) {
