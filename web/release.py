@@ -7,7 +7,8 @@ FILES holds the files of one release (the programs Emscripten wrote, the page's 
 manifest and icons). They go into SITE/release-HASH/, HASH taken from their names and contents,
 so that no cache anywhere can mix the files of two releases. TEMPLATES holds index.html,
 engine.html and sw.js, the only files with fixed names: @RELEASE@ in them becomes the release's
-folder, and /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs.
+folder, and /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs. SITE/favicon.ico,
+asked for by browsers at the site's root whatever the page says, holds FILES/32x32.png.
 """
 import hashlib
 import os
@@ -17,6 +18,7 @@ import sys
 import zlib
 
 FIXED = ("index.html", "engine.html", "sw.js")
+FAVICON = "favicon.ico"
 
 
 def packed_png(data):
@@ -40,6 +42,13 @@ def packed_png(data):
     return b"".join(out)
 
 
+def icon_of(png):
+    """An icon file holding one PNG image, as browsers read it."""
+    width, height = struct.unpack(">II", png[16:24])
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    return struct.pack("<HHH", 0, 1, 1) + entry + png
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -60,7 +69,8 @@ def main():
     os.makedirs(site, exist_ok=True)
     for entry in os.listdir(site):
         path = os.path.join(site, entry)
-        if entry != release and (entry.startswith("release-") or entry in FIXED or entry in names):
+        if entry != release and (entry.startswith("release-") or entry in FIXED or entry in names or
+                                 entry == FAVICON):
             shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
     folder = os.path.join(site, release)
     os.makedirs(folder, exist_ok=True)
@@ -76,6 +86,9 @@ def main():
         text = text.replace("@RELEASE@", release).replace("/*@RELEASE_FILES@*/", ", ".join(game))
         with open(os.path.join(site, name), "w", encoding="utf-8") as f:
             f.write(text)
+    if "32x32.png" in contents:
+        with open(os.path.join(site, FAVICON), "wb") as f:
+            f.write(icon_of(contents["32x32.png"]))
     print(release)
 
 

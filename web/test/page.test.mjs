@@ -940,6 +940,20 @@ test('Chromium finds the page installable, and the engine page loads without a c
   assert.deepEqual(installabilityErrors, []);
   const { errors: manifestErrors } = await devtools.send('Page.getAppManifest');
   assert.deepEqual(manifestErrors, []);
+  // The installed game turns with the phone, and stays one app across releases.
+  const { data } = await devtools.send('Page.getAppManifest');
+  const manifest = JSON.parse(data);
+  assert.equal(manifest.orientation, 'any');
+  assert.ok(manifest.id, 'the manifest names its id');
+  const { appId } = await devtools.send('Page.getAppId');
+  assert.equal(appId, address);
+  // The site's own icon, where browsers look for it.
+  const favicon = await page.evaluate(async () => {
+    const response = await fetch('/favicon.ico', { cache: 'no-store' });
+    const bitmap = await createImageBitmap(await response.blob());
+    return [response.status, response.headers.get('Content-Type'), bitmap.width, bitmap.height];
+  });
+  assert.deepEqual(favicon, [200, 'image/x-icon', 32, 32]);
   // The icons the manifest names are there, at the sizes it says.
   const icons = await page.evaluate(async () => {
     const link = document.querySelector('link[rel=manifest]').href;
