@@ -12,6 +12,7 @@ asked for by browsers at the site's root whatever the page says, holds FILES/32x
 """
 import hashlib
 import os
+import re
 import shutil
 import struct
 import sys
@@ -42,6 +43,18 @@ def packed_png(data):
     return b"".join(out)
 
 
+PACKAGE_ID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
+
+
+def steady_package_id(script, package):
+    """The loader with the id of its data package made from the package's bytes, not drawn at
+    random at each link: only a loader that keeps packages in IndexedDB reads it (this one does
+    not), and a random one would make every link a new release."""
+    digest = hashlib.sha256(package).hexdigest()
+    package_id = "-".join((digest[:8], digest[8:12], digest[12:16], digest[16:20], digest[20:32]))
+    return PACKAGE_ID.sub(f'"package_uuid":"{package_id}"'.encode(), script)
+
+
 def icon_of(png):
     """An icon file holding one PNG image, as browsers read it."""
     width, height = struct.unpack(">II", png[16:24])
@@ -61,6 +74,10 @@ def main():
             data = f.read()
         if name.endswith(".png"):
             data = packed_png(data)
+        package = os.path.join(files, name[:-len(".js")] + ".data")
+        if name.endswith(".js") and os.path.isfile(package):
+            with open(package, "rb") as f:
+                data = steady_package_id(data, f.read())
         contents[name] = data
         digest.update(name.encode() + b"\0" + hashlib.sha256(data).digest())
     release = "release-" + digest.hexdigest()[:12]

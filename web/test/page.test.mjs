@@ -5,6 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -1047,6 +1048,23 @@ test('without the browser\'s storage the game plays on, says so once, and takes 
     assert.deepEqual(await noProgramComplaints(page), [], c.name);
     await context.close();
   }
+});
+
+// Linking the same sources again gives the same site, byte for byte: a returning player then
+// downloads only what a change changed. Last but one, as it builds the site the others serve.
+test('the same sources link into the same site, byte for byte', () => {
+  const contents = (folder) => Object.fromEntries(fs.readdirSync(folder, { recursive: true }).sort()
+    .filter((name) => fs.statSync(path.join(folder, name)).isFile())
+    .map((name) => [name, crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')]));
+  const before = contents(site);
+  const build = path.dirname(site);
+  for (const linked of ['quintarole.js', 'engine.js']) {
+    fs.rmSync(path.join(build, 'release-files', linked)); // linked again below
+  }
+  const made = spawnSync('cmake', ['--build', build, '--target', 'quintarole_site'],
+                         { encoding: 'utf8', env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+  assert.equal(made.status, 0, made.stdout + made.stderr);
+  assert.deepEqual(contents(site), before);
 });
 
 test('no page said an error', () => {
