@@ -11,6 +11,8 @@
 
   // The release's folder, where this script is and the game's other files are.
   const releaseFolder = new URL('.', document.currentScript.src).href;
+  // The sizes of the release's files as they are, which a host that compresses them does not say.
+  const releaseSizes = JSON.parse(document.currentScript.dataset.sizes || '{}');
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -216,6 +218,7 @@
     page.framesDrawn += 1;
     if (page.framesDrawn === 1) {
       page.firstFrameMs = performance.now(); // since the page's navigation began
+      performance.mark('quintarole:frame');
       loading.hidden = true;
       window.fetch = plainFetch;
     }
@@ -254,7 +257,10 @@
   const plainFetch = window.fetch;
   function countingFetch(...request) {
     return plainFetch(...request).then((response) => {
-      const size = Number(response.headers.get('Content-Length'));
+      const url = String(response.url);
+      const name = url.startsWith(releaseFolder) ? url.slice(releaseFolder.length).split('?')[0] : '';
+      const packed = response.headers.get('Content-Encoding');
+      const size = releaseSizes[name] || (packed ? 0 : Number(response.headers.get('Content-Length')));
       if (!response.ok || !response.body || !(size > 0) || page.framesDrawn > 0) {
         return response;
       }
@@ -552,6 +558,7 @@
   }
 
   function start() {
+    performance.mark('quintarole:start');
     page.state = 'starting';
     window.Module = {
       locateFile: (name) => releaseFolder + name,
@@ -583,6 +590,7 @@
       },
       setStatus: loaderStatus,
       onRuntimeInitialized: () => {
+        performance.mark('quintarole:runtime');
         progress(90, 'Starting…');
         frameAddress = Module._quintarole_web_frame();
         page.state = 'running';

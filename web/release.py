@@ -7,10 +7,12 @@ FILES holds the files of one release (the programs Emscripten wrote, the page's 
 manifest and icons). They go into SITE/release-HASH/, HASH taken from their names and contents,
 so that no cache anywhere can mix the files of two releases. TEMPLATES holds index.html,
 engine.html and sw.js, the only files with fixed names: @RELEASE@ in them becomes the release's
-folder, and /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs. SITE/favicon.ico,
+folder, /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs, and @RELEASE_SIZES@
+in index.html their sizes. SITE/favicon.ico,
 asked for by browsers at the site's root whatever the page says, holds FILES/32x32.png.
 """
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -95,12 +97,15 @@ def main():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
+    # The files' sizes, for the page's count of its download (no name holds the ' that ends them).
+    sizes = json.dumps({name: len(data) for name, data in contents.items()}, separators=(",", ":"))
     # The game's files; the engine's page fetches its own when it is opened.
     game = [f"'{release}/{name}'" for name in names if not name.startswith("engine.")]
     for name in FIXED:
         with open(os.path.join(templates, name), encoding="utf-8") as f:
             text = f.read()
-        text = text.replace("@RELEASE@", release).replace("/*@RELEASE_FILES@*/", ", ".join(game))
+        text = (text.replace("@RELEASE@", release).replace("/*@RELEASE_FILES@*/", ", ".join(game))
+                .replace("@RELEASE_SIZES@", sizes))
         with open(os.path.join(site, name), "w", encoding="utf-8") as f:
             f.write(text)
     if "32x32.png" in contents:

@@ -563,7 +563,7 @@ test('the loading bar shows how far the download has come and goes at the first 
   const network = await context.newCDPSession(page);
   await network.send('Network.enable');
   await network.send('Network.emulateNetworkConditions',
-                     { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
+                     { offline: false, latency: 0, downloadThroughput: 5e5, uploadThroughput: -1 });
   await page.goto(address);
   await running(page);
   const seen = await page.evaluate(() => window.barSeen);
