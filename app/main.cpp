@@ -1,4 +1,5 @@
 // The desktop program: the port's own flags, the presenter, then the handheld program's WinMain.
+#include "app/analysis_view.h"
 #include "app/script.h"
 #include "opponent/computer_thread.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,7 @@ namespace {
 constexpr const char* Usage = "usage: quintarole [--scale N] [--store DIR] [--landscape] [--headless]\n"
                               "       quintarole --help | --version\n";
 
-constexpr const char* Help =
+constexpr const char* HelpBeforeScript =
     "Quintarole: a board game for two, 21 points and six stones a side. You play White;\n"
     "the computer plays Black at four levels, or a friend plays it in tournament mode.\n"
     "\n"
@@ -29,14 +31,37 @@ constexpr const char* Help =
     "  --store DIR    keep the settings and the scoreboard in DIR (default\n"
     "                 $XDG_DATA_HOME/quintarole, else ~/.local/share/quintarole)\n"
     "  --landscape    start with the emulated screen turned on its side\n"
-    "  --headless     no window: read commands from standard input, one a line:\n"
-    "                   tap X Y, key ctrl+q | ctrl+a | NAME, wait MS, idle,\n"
-    "                   shot FILE.png, sounds; the end of the input closes the program\n"
+    "  --headless     no window: read commands from standard input, one a line:\n";
+
+constexpr const char* HelpAfterScript =
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
     "Tap with the mouse. On the board, Ctrl+Q quits and Ctrl+A shows About.\n"
     "Without a sound device the game plays silently.\n";
+
+// The words of `text` in lines of at most 80 columns, each after `indent`.
+std::string wrapped(const std::string& text, const std::string& indent) {
+    std::string lines;
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+            lines += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line.empty() ? lines : lines + indent + line + "\n";
+}
+
+std::string help() {
+    return HelpBeforeScript +
+           wrapped(app::scriptCommands() + "; NAME a letter or digit, " + app::scriptKeyNames() +
+                       ", after ctrl+ or shift+ when held with it; the end of the input closes the program",
+                   std::string(19, ' ')) +
+           HelpAfterScript;
+}
 
 struct Flags {
     int scale = 0; // the largest that fits the display
@@ -77,7 +102,7 @@ Flags parseFlags(int argc, char** argv) {
             inlineValue = arg.substr(equals + 1);
         }
         if (name == "--help" && !hasInline) {
-            std::fputs(Help, stdout);
+            std::fputs(help().c_str(), stdout);
             std::fputs(Usage, stdout);
             std::exit(0);
         } else if (name == "--version" && !hasInline) {
@@ -131,6 +156,8 @@ int main(int argc, char** argv) {
     }
     const int orientation = flags.landscape ? 90 : 0;
 
+    // Beside the handheld's screen, outside it: the analysis of the solved game (F2).
+    platform::setSidePanel(&app::analysisSidePanel());
     if (flags.headless) {
         endProcess(app::runScripted(orientation));
     }

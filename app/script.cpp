@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include "app/analysis_view.h"
+
 #include "game/game_record.h"
 #include "opponent/computer_thread.h"
 #include "platform/headless/headless_presenter.h"
@@ -21,6 +23,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
@@ -115,6 +118,32 @@ platform::InputEvent keyEvent(Kind kind, UINT virtualKey, bool control, bool shi
     return event;
 }
 
+// The keys `key` takes by name besides a letter or digit; `--help` lists them from here.
+constexpr struct {
+    const char* name;
+    const char* alias;
+    UINT key;
+    WCHAR character;
+} NamedKeys[] = {{"return", "enter", VK_RETURN, u'\r'}, {"escape", "esc", VK_ESCAPE, 27},
+                 {"tab", nullptr, VK_TAB, u'\t'},      {"space", nullptr, VK_SPACE, u' '},
+                 {"backspace", nullptr, VK_BACK, 8},   {"left", nullptr, VK_LEFT, 0},
+                 {"right", nullptr, VK_RIGHT, 0},      {"up", nullptr, VK_UP, 0},
+                 {"down", nullptr, VK_DOWN, 0},        {"home", nullptr, VK_HOME, 0},
+                 {"end", nullptr, VK_END, 0},          {"f10", nullptr, VK_F10, 0},
+                 {"f2", nullptr, VK_F2, 0},            {"pageup", nullptr, VK_PRIOR, 0},
+                 {"pagedown", nullptr, VK_NEXT, 0}};
+
+// The commands readCommand takes, as `--help` lists them.
+constexpr const char* CommandForms[] = {"tap X Y", "key NAME", "wait MS", "idle", "shot FILE.png", "sounds", "said", "analysis"};
+
+template <typename Items, typename Name> std::string joined(const Items& items, Name name) {
+    std::string text;
+    for (const auto& item : items) {
+        text += (text.empty() ? "" : ", ") + std::string(name(item));
+    }
+    return text;
+}
+
 // The events of one key press as the desktop presenter makes them; false when the name is unknown.
 bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
     for (char& c : keyName) {
@@ -138,19 +167,8 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
         key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(keyName[0])));
         character = static_cast<WCHAR>(keyName[0]);
     } else {
-        static const struct {
-            const char* name;
-            UINT key;
-            WCHAR character;
-        } named[] = {{"return", VK_RETURN, u'\r'}, {"enter", VK_RETURN, u'\r'},
-                     {"escape", VK_ESCAPE, 27},    {"esc", VK_ESCAPE, 27},
-                     {"tab", VK_TAB, u'\t'},       {"space", VK_SPACE, u' '},
-                     {"backspace", VK_BACK, 8},    {"left", VK_LEFT, 0},
-                     {"right", VK_RIGHT, 0},       {"up", VK_UP, 0},
-                     {"down", VK_DOWN, 0},         {"home", VK_HOME, 0},
-                     {"end", VK_END, 0},           {"f10", VK_F10, 0}};
-        for (const auto& entry : named) {
-            if (keyName == entry.name) {
+        for (const auto& entry : NamedKeys) {
+            if (keyName == entry.name || (entry.alias != nullptr && keyName == entry.alias)) {
                 key = entry.key;
                 character = entry.character;
             }
@@ -189,6 +207,13 @@ bool keyEvents(std::string keyName, std::deque<platform::InputEvent>& out) {
 class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
   public:
     using HeadlessPresenter::HeadlessPresenter;
+
+    void present(const platform::Frame& frame) override {
+        HeadlessPresenter::present(frame);
+        if (platform::SidePanel* panel = platform::sidePanel()) {
+            panel->screenChanged();
+        }
+    }
 
     bool waitInput(platform::InputEvent& event, int timeoutMs) override {
         for (;;) {
@@ -306,11 +331,18 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             return;
         }
         std::string rest;
+        platform::SidePanel* panel = platform::sidePanel();
+        const bool panelShown = panel != nullptr && panel->shown();
         if (command == "tap") {
             int x = 0;
             int y = 0;
             if (!(words >> x >> y) || (words >> rest)) {
                 error("tap wants two numbers: tap X Y");
+            } else if (panelShown && x >= platform::ScreenWidth &&
+                       x < platform::ScreenWidth + platform::SidePanelWidth && y >= 0 &&
+                       y < platform::ScreenHeight) {
+                // Right of the screen, as in the desktop's window: the analysis panel.
+                panel->tap(x - platform::ScreenWidth, y);
             } else if (x < 0 || x >= platform::ScreenWidth || y < 0 || y >= platform::ScreenHeight) {
                 error("tap " + std::to_string(x) + " " + std::to_string(y) + " is off the 240 x 320 screen");
             } else {
@@ -319,9 +351,15 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             }
         } else if (command == "key") {
             std::string keyName;
-            if (!(words >> keyName) || (words >> rest) || !keyEvents(keyName, pending_)) {
-                error("key wants a key name (a letter or digit, return, escape, tab, space, backspace, left, "
-                      "right, up, down, home, end, f10), after ctrl+ or shift+ when held with it");
+            const bool named = static_cast<bool>(words >> keyName) && !(words >> rest);
+            // The keys the desktop's window keeps from the handheld: F2, and the panel's own.
+            if (named && keyName == "f2" && panel != nullptr) {
+                panel->setShown(!panel->shown());
+            } else if (named && panelShown && (keyName == "pageup" || keyName == "pagedown")) {
+                panel->key(keyName == "pageup" ? VK_PRIOR : VK_NEXT);
+            } else if (!named || !keyEvents(keyName, pending_)) {
+                error("key wants a key name (a letter or digit, " + scriptKeyNames() +
+                      "), after ctrl+ or shift+ when held with it");
             }
         } else if (command == "wait") {
             long ms = 0;
@@ -338,16 +376,56 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
             std::getline(words >> std::ws, file);
             if (file.empty()) {
                 error("shot wants a file name");
-            } else if (!savePng(file)) {
+            } else if (!(panelShown ? saveWithPanel(file, *panel) : savePng(file))) {
                 error("cannot write " + file);
             }
         } else if (command == "sounds" && !(words >> rest)) {
             printSounds();
         } else if (command == "said" && !(words >> rest)) {
             printSaid();
+        } else if (command == "analysis") {
+            std::string choice;
+            int ply = 0;
+            words >> choice;
+            if (words >> rest ||
+                !(choice.empty() || choice == "live" || (std::istringstream(choice) >> ply && ply > 0))) {
+                error("analysis wants nothing, a ply to review (1 the first) or live");
+                return;
+            }
+            followLiveGame();
+            if (choice == "live") {
+                analysisPanel().chooseLive();
+            } else if (ply > 0) {
+                analysisPanel().choosePly(ply);
+            }
+            std::fputs(analysisPanel().text().c_str(), stdout);
+            std::fflush(stdout);
         } else {
-            error("unknown command \"" + line + "\"");
+            error("unknown command \"" + line + "\" (the commands: " + scriptCommands() + ")");
         }
+    }
+
+    // The screen and the panel right of it, as the desktop's window shows them at zoom 1.
+    bool saveWithPanel(const std::string& path, platform::SidePanel& panel) const {
+        constexpr int Width = platform::ScreenWidth + platform::SidePanelWidth;
+        const std::vector<std::uint32_t> screen = frame();
+        std::vector<std::uint32_t> side(static_cast<std::size_t>(platform::SidePanelWidth) *
+                                        platform::ScreenHeight);
+        panel.draw(side.data());
+        std::vector<std::uint32_t> both(static_cast<std::size_t>(Width) * platform::ScreenHeight);
+        for (int y = 0; y < platform::ScreenHeight; ++y) {
+            std::copy_n(screen.data() + static_cast<std::size_t>(y) * platform::ScreenWidth,
+                        platform::ScreenWidth, both.data() + static_cast<std::size_t>(y) * Width);
+            std::copy_n(side.data() + static_cast<std::size_t>(y) * platform::SidePanelWidth,
+                        platform::SidePanelWidth,
+                        both.data() + static_cast<std::size_t>(y) * Width + platform::ScreenWidth);
+        }
+        const std::vector<unsigned char> png =
+            platform::headless::encodePng(both.data(), Width, platform::ScreenHeight);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.close();
+        return static_cast<bool>(out);
     }
 
     // Waves are named by the program's WAVE resource they come from.
@@ -409,6 +487,14 @@ class ScriptedPresenter final : public platform::headless::HeadlessPresenter {
 };
 
 } // namespace
+
+std::string scriptCommands() {
+    return joined(CommandForms, [](const char* form) { return form; });
+}
+
+std::string scriptKeyNames() {
+    return joined(NamedKeys, [](const auto& key) { return key.name; });
+}
 
 int runScripted(int orientation) {
     // A scripted run is a device of its own: it must not hand its script over to a copy that a

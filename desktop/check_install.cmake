@@ -1,4 +1,4 @@
-# Installs the build into a temporary prefix and checks what a distribution gets: the files, the
+# Installs the build into a temporary prefix and checks what a plain install gets: the files, the
 # desktop entry and metainfo through their validators, the manual pages through man, and the
 # installed programs run headless.
 #   cmake -DBUILD=DIR -DAPP_ID=ID -DSIZES=16,32,... -DBINDIR=games -P check_install.cmake
@@ -21,13 +21,19 @@ must(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 set(expected ${BINDIR}/quintarole ${BINDIR}/quintarole-engine share/applications/quintarole.desktop
     share/metainfo/${APP_ID}.metainfo.xml share/man/man6/quintarole.6.gz share/man/man6/quintarole-engine.6.gz
-    share/doc/quintarole/copyright share/doc/quintarole/changelog.Debian.gz)
+    share/doc/quintarole/copyright share/doc/quintarole/docs/engine.md share/doc/quintarole/docs/screenshot.png)
 foreach(size ${SIZES})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/quintarole.png)
 endforeach()
 foreach(file ${expected})
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+# Debian's own files are the .deb's alone.
+foreach(file share/doc/quintarole/changelog.Debian.gz share/lintian)
+    if(EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "a plain install installs Debian's own ${file}")
     endif()
 endforeach()
 foreach(size ${SIZES})

@@ -1,42 +1,32 @@
 #include "engine/choose.h"
 
-#include "game/board.h"
-#include "game/game_record.h"
 #include "opponent/analysis_board.h"
-#include "opponent/novice.h"
+#include "opponent/computer_move.h"
 #include "opponent/search.h"
-#include "platform/system/thread.h"
 
 void prepareEngine() {
     loadAnalysisBoard();
 }
 
 ChooseAnswer chooseMove(const ChooseQuery& query) {
+    Position position;
     for (int p = 0; p < PointCount; ++p) {
-        board[p].state = query.states[p];
-        // After White's move the marks stand on exactly the stones of the side to move.
-        board[p].reached = query.states[p] == Black ? 1 : 0;
+        position.states[p] = query.states[p];
     }
-    game.sideToMove = Black;
-    game.selectedPoint = -1;
-    game.opponentLevel = query.level;
-    game.lastComputerFrom = query.lastFrom;
-    game.lastComputerTo = query.lastTo;
-    game.computerMoveCount = query.count;
-    platform::setFixedTickCount(true, query.tick);
-    syncAnalysisBoard();
+    position.sideToMove = Black;
+    const OpponentState state{query.level, query.lastFrom, query.lastTo, query.count, query.tick};
 
     ChooseAnswer answer{};
     const std::uint64_t nodesBefore = searchNodeCount;
-    if (query.level < 2) {
-        answer.moved = chooseNoviceMove(answer.from, answer.to);
-    } else {
-        answer.moved = chooseSearchMove(answer.from, answer.to);
+    const ComputerMove chosen = chooseComputerMove(position, state);
+    answer.moved = chosen.moved;
+    answer.from = chosen.from;
+    answer.to = chosen.to;
+    if (query.level >= 2) {
         answer.searched = !lastSearchReport.opening;
         answer.score = lastSearchReport.score;
         answer.depth = lastSearchReport.depth;
     }
     answer.nodes = searchNodeCount - nodesBefore;
-    platform::setFixedTickCount(false);
     return answer;
 }

@@ -1,4 +1,4 @@
-// One computer move, set up exactly as the game's worker sets it up.
+// One computer move by the game's own chooser, over the query's position and state.
 #pragma once
 
 #include "game/board.h"
@@ -11,7 +11,7 @@ struct ChooseQuery {
     std::int32_t lastFrom;
     std::int32_t lastTo;
     std::int32_t count; // the computer's move count, this move counted
-    std::uint32_t tick; // what GetTickCount answers for the opening reply
+    std::uint32_t tick; // what the opening reply seeds srand with
 };
 
 struct ChooseAnswer {

@@ -6,7 +6,6 @@
 #include "engine/protocol.h"
 #include "engine/turned_board.h"
 #include "game/board_text.h"
-#include "game/captures.h"
 #include "game/rules.h"
 #include "solve/position_value.h"
 
@@ -91,8 +90,7 @@ bool playMatchGame(const MatchRules& rules, int levelA, int levelB, std::uint64_
     result = {number, aIsWhite ? levelA : levelB, aIsWhite ? levelB : levelA, NoSide, GameEnd::PlyCap, 0, "",
               {}};
     MatchPlayer players[2] = {{result.blackLevel}, {result.whiteLevel}};
-    setStartPosition();
-    Position position = livePosition();
+    Position position = startPosition();
     const std::int32_t* states = position.states;
     // Both games of a pair open alike: the opening's draws follow the pair, not the game.
     const std::uint64_t pair = static_cast<std::uint64_t>((number - 1) / 2);
@@ -200,10 +198,10 @@ struct LevelAudit {
     long convertPlies = 0;
 };
 
-// Replays a game and weighs every move its levels chose (the random opening left out).
-void auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2]) {
-    setStartPosition();
-    Position position = livePosition();
+// Replays a game and weighs every move its levels chose (the random opening left out); false when
+// the table cannot say (damaged, or without the game's positions).
+bool auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2], std::string& error) {
+    Position position = startPosition();
     int firstWon[2] = {-1, -1}; // by the audit's index
     for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
         const std::int32_t side = position.sideToMove;
@@ -212,8 +210,11 @@ void auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2]
         const int a = audits[0].level == level ? 0 : 1;
         std::uint16_t before = 0;
         std::uint16_t after = 0;
-        if (ply >= rules.openingPlies && level != RandomMover &&
-            valuesAround(position.states, side, move.from, move.to, before, after)) {
+        if (ply >= rules.openingPlies && level != RandomMover) {
+            if (!valuesAround(position.states, side, move.from, move.to, before, after, error)) {
+                error = "game " + std::to_string(g.number) + ", ply " + std::to_string(ply + 1) + ": " + error;
+                return false;
+            }
             LevelAudit& audit = audits[a];
             if (isWin(before)) {
                 ++audit.fromWon;
@@ -239,6 +240,7 @@ void auditGame(const MatchGame& g, const MatchRules& rules, LevelAudit audits[2]
             }
         }
     }
+    return true;
 }
 
 std::string auditLine(const LevelAudit& a) {
@@ -307,7 +309,10 @@ bool answerMatch(const std::vector<std::string_view>& fields, std::string& answe
     if (audit) {
         LevelAudit audits[2] = {{levels[0]}, {levels[1]}};
         for (const MatchGame& g : played) {
-            auditGame(g, MatchRules{}, audits);
+            std::string error;
+            if (!auditGame(g, MatchRules{}, audits, error)) {
+                return fail(answer, error);
+            }
         }
         answer += auditLine(audits[0]) + "\n";
         if (levels[1] != levels[0]) {

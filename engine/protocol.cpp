@@ -5,6 +5,7 @@
 #include "engine/fields.h"
 #include "engine/match.h"
 #include "engine/perfect.h"
+#include "engine/review.h"
 #include "game/board.h"
 #include "game/board_text.h"
 #include "game/rules.h"
@@ -151,14 +152,16 @@ bool answerPlay(const std::vector<std::string_view>& fields, std::string& answer
     if (!parseNumber(fields[4], 0, PointCount - 1, to)) {
         return fail(answer, "TO must be a point 0..20");
     }
-    const char* sideName = side == Black ? "black" : "white";
-    if (states[from] != side) {
-        return fail(answer, "point " + std::to_string(from) + " holds no " + sideName + " stone");
-    }
-    if (states[to] != Empty) {
+    switch (slideFault(states, side, static_cast<int>(from), static_cast<int>(to))) {
+    case SlideFault::None:
+    case SlideFault::OffBoard: // both were read as points of the board
+        break;
+    case SlideFault::NoStone:
+        return fail(answer, "point " + std::to_string(from) + " holds no " + (side == Black ? "black" : "white") +
+                                " stone");
+    case SlideFault::NotEmpty:
         return fail(answer, "point " + std::to_string(to) + " is not empty");
-    }
-    if (!pointsLinked(static_cast<int>(from), static_cast<int>(to))) {
+    case SlideFault::NotLinked:
         return fail(answer,
                     "points " + std::to_string(from) + " and " + std::to_string(to) + " are not linked");
     }
@@ -177,7 +180,7 @@ bool answerLine(std::string_view line, std::string& answer) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.empty()) {
-        return fail(answer, "empty line (commands: choose, play, match, probe, bench)");
+        return fail(answer, "empty line (commands: choose, play, match, probe, review, bench)");
     }
     if (fields[0] == "choose") {
         return answerChoose(fields, answer);
@@ -191,6 +194,9 @@ bool answerLine(std::string_view line, std::string& answer) {
     if (fields[0] == "probe") {
         return answerProbe(fields, answer);
     }
+    if (fields[0] == "review") {
+        return answerReview(fields, answer);
+    }
     if (fields[0] == "bench") {
         if (fields.size() != 1) {
             return fail(answer, "bench takes no fields");
@@ -199,7 +205,7 @@ bool answerLine(std::string_view line, std::string& answer) {
         return true;
     }
     return fail(answer,
-                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, bench)");
+                "unknown command " + quoted(fields[0]) + " (commands: choose, play, match, probe, review, bench)");
 }
 
 bool readLine(std::istream& in, std::string& line, bool& tooLong) {

@@ -1,8 +1,5 @@
 #include "game/board.h"
 
-#include "game/game_record.h"
-
-#include <initializer_list>
 
 BoardPoint board[PointCount] = {
     {120, 10, {9, -1, 14, 13}, Empty, 0},   {10, 120, {10, -1, 17, 18}, Empty, 0},
@@ -17,16 +14,3 @@ BoardPoint board[PointCount] = {
     {19, 75, {1, 14, 10, -1}, Empty, 0},    {220, 164, {2, 15, 12, -1}, Empty, 0},
     {220, 75, {13, 2, 12, -1}, Empty, 0},
 };
-
-void setStartPosition() {
-    for (BoardPoint& point : board) {
-        point.state = Empty;
-    }
-    for (int p : {3, 11, 15, 16, 17, 19}) {
-        board[p].state = Black;
-    }
-    for (int p : {0, 9, 13, 14, 18, 20}) {
-        board[p].state = White;
-    }
-    game.sideToMove = White;
-}

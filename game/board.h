@@ -18,9 +18,6 @@ struct BoardPoint {
 
 extern BoardPoint board[PointCount];
 
-// White's start: 0, 9, 13, 14, 18, 20; Black's: 3, 11, 15, 16, 17, 19; White to move.
-void setStartPosition();
-
 // The opponent of a side: 1 when the side is not 1, else 0.
 constexpr std::int32_t opponentOf(std::int32_t side) {
     return side != White ? White : Black;

@@ -3,43 +3,6 @@
 #include "game/board.h"
 #include "game/game_record.h"
 
-int liveLibertyCount(int point) {
-    if (point < 0) {
-        return 0;
-    }
-    int count = 0;
-    for (int link : board[point].links) {
-        if (link >= 0 && board[link].state == Empty) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-void markLiveGroup(int point, int side) {
-    if (board[point].reached) {
-        return;
-    }
-    board[point].reached = 1;
-    for (int link : board[point].links) {
-        if (link >= 0 && board[link].state == side) {
-            markLiveGroup(link, side);
-        }
-    }
-}
-
-void captureLiveGroups(int side) {
-    const Position position = livePosition();
-    const std::uint32_t surrounded = surroundedStones(position.states, side);
-    for (int p = 0; p < PointCount; ++p) {
-        const bool doomed = (surrounded >> p) & 1u;
-        board[p].reached = board[p].state == side && !doomed;
-        if (doomed) {
-            board[p].state = Doomed;
-        }
-    }
-}
-
 Position livePosition() {
     Position position;
     for (int p = 0; p < PointCount; ++p) {
@@ -54,6 +17,10 @@ void setLivePosition(const Position& position) {
         board[p].state = position.states[p];
     }
     game.sideToMove = position.sideToMove;
+}
+
+void setStartPosition() {
+    setLivePosition(startPosition());
 }
 
 MoveOutcome playMove(int from, int to) {

@@ -1,6 +1,26 @@
 #include "game/rules.h"
 
+#include <initializer_list>
+
+Position startPosition() {
+    Position position;
+    for (std::int32_t& state : position.states) {
+        state = Empty;
+    }
+    for (int p : {3, 11, 15, 16, 17, 19}) {
+        position.states[p] = Black;
+    }
+    for (int p : {0, 9, 13, 14, 18, 20}) {
+        position.states[p] = White;
+    }
+    position.sideToMove = White;
+    return position;
+}
+
 bool pointsLinked(int from, int to) {
+    if (to < 0) {
+        return false; // a slot without a neighbour holds -1
+    }
     for (int link : board[from].links) {
         if (link == to) {
             return true;
@@ -9,9 +29,17 @@ bool pointsLinked(int from, int to) {
     return false;
 }
 
-bool isLegalSlide(const std::int32_t states[PointCount], std::int32_t side, int from, int to) {
-    return from >= 0 && from < PointCount && to >= 0 && to < PointCount && states[from] == side &&
-           states[to] == Empty && pointsLinked(from, to);
+SlideFault slideFault(const std::int32_t states[PointCount], std::int32_t side, int from, int to) {
+    if (from < 0 || from >= PointCount || to < 0 || to >= PointCount) {
+        return SlideFault::OffBoard;
+    }
+    if (states[from] != side) {
+        return SlideFault::NoStone;
+    }
+    if (states[to] != Empty) {
+        return SlideFault::NotEmpty;
+    }
+    return pointsLinked(from, to) ? SlideFault::None : SlideFault::NotLinked;
 }
 
 int legalSlides(const std::int32_t states[PointCount], std::int32_t side, Slide slides[MostSlides]) {
@@ -35,10 +63,10 @@ bool hasLegalSlide(const std::int32_t states[PointCount], std::int32_t side) {
 }
 
 std::int32_t winnerByStones(int whiteStones, int blackStones) {
-    if (whiteStones < FewestStones) {
+    if (tooFewStones(whiteStones)) {
         return Black;
     }
-    if (blackStones < FewestStones) {
+    if (tooFewStones(blackStones)) {
         return White;
     }
     return NoSide;

@@ -12,11 +12,17 @@ constexpr std::int32_t NoSide = 3;
 
 // A side left with fewer stones than this loses.
 constexpr int FewestStones = 3;
+constexpr bool tooFewStones(int stones) {
+    return stones < FewestStones;
+}
 
 struct Position {
     std::int32_t states[PointCount]; // Black, White or Empty
     std::int32_t sideToMove;
 };
+
+// White's start: 0, 9, 13, 14, 18, 20; Black's: 3, 11, 15, 16, 17, 19; White to move.
+Position startPosition();
 
 struct Slide {
     int from;
@@ -29,9 +35,14 @@ constexpr int MostSlides = PointCount * LinkSlots;
 // Whether `to` is one of `from`'s links on the board.
 bool pointsLinked(int from, int to);
 
-// Whether `side` may slide its stone on `from` to `to`: both points on the board, `from` holds a
-// stone of `side`, `to` is Empty and linked to it.
-bool isLegalSlide(const std::int32_t states[PointCount], std::int32_t side, int from, int to);
+// What keeps `side` from sliding its stone on `from` to `to`, the first in this order: a point
+// off the board, no stone of `side` on `from`, `to` not Empty, the two not linked.
+enum class SlideFault { None, OffBoard, NoStone, NotEmpty, NotLinked };
+SlideFault slideFault(const std::int32_t states[PointCount], std::int32_t side, int from, int to);
+
+inline bool isLegalSlide(const std::int32_t states[PointCount], std::int32_t side, int from, int to) {
+    return slideFault(states, side, from, to) == SlideFault::None;
+}
 
 // The legal slides of `side`, in the order of the stones and of their links; returns how many.
 int legalSlides(const std::int32_t states[PointCount], std::int32_t side, Slide slides[MostSlides]);

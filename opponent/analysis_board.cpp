@@ -1,8 +1,7 @@
 #include "opponent/analysis_board.h"
 
-#include "game/game_record.h"
-
 AnalysisPoint analysisBoard[PointCount] = {};
+std::int32_t analysisSide = Black;
 
 // Zero-filled points all read Black, and have no neighbours until the load.
 AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
@@ -103,17 +102,15 @@ void loadAnalysisBoard() {
             analysisSets.linkBits[p][k] = onBoard ? pointBit(link) : 0;
             analysisSets.linkPoints[p][k] = static_cast<std::uint8_t>(onBoard ? link : 0);
         }
-        analysisBoard[p].state = board[p].state;
-        analysisBoard[p].reached = board[p].reached;
     }
     buildChunkTables();
-    rebuildAnalysisSets();
 }
 
-void syncAnalysisBoard() {
+void loadAnalysisPosition(const Position& position) {
+    analysisSide = position.sideToMove;
     for (int p = 0; p < PointCount; ++p) {
-        analysisBoard[p].state = board[p].state;
-        analysisBoard[p].reached = board[p].reached;
+        analysisBoard[p].state = position.states[p];
+        analysisBoard[p].reached = position.states[p] == position.sideToMove;
     }
     rebuildAnalysisSets();
 }
@@ -168,7 +165,7 @@ bool sideGroupHasLiberty(int point) {
     if (libertyCount(point) > 0) {
         return true;
     }
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     const std::int32_t other = opponentOf(side);
     for (int link : analysisBoard[point].links) {
         if (link >= 0 && analysisBoard[link].state == other) {
@@ -183,20 +180,11 @@ bool sideGroupHasLiberty(int point) {
     return false;
 }
 
-bool areLinked(int point, int other) {
-    for (int link : analysisBoard[point].links) {
-        if (link == other) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool hemmedByOpponent(int point) {
     if (point < 0) {
         return true;
     }
-    const std::int32_t other = opponentOf(game.sideToMove);
+    const std::int32_t other = opponentOf(analysisSide);
     int count = 0;
     for (int link : analysisBoard[point].links) {
         if (link >= 0 && analysisBoard[link].state == other) {
@@ -208,7 +196,7 @@ bool hemmedByOpponent(int point) {
 
 bool hasFriendlyNeighbour(int point) {
     for (int link : analysisBoard[point].links) {
-        if (link >= 0 && analysisBoard[link].state == game.sideToMove) {
+        if (link >= 0 && analysisBoard[link].state == analysisSide) {
             return true;
         }
     }
@@ -219,7 +207,7 @@ bool hasOpponentNeighbour(int point, bool includeMarked) {
     if (point < 0) {
         return false;
     }
-    const std::int32_t other = opponentOf(game.sideToMove);
+    const std::int32_t other = opponentOf(analysisSide);
     for (int link : analysisBoard[point].links) {
         if (link >= 0 && analysisBoard[link].state == other &&
             (analysisBoard[link].reached != 1 || includeMarked)) {

@@ -1,13 +1,14 @@
 // The computer's private copy of the board and the tactical questions it asks of it.
 //
-// S is the game record's sideToMove at the moment of a call, O its opponent. Beside the points
-// the board keeps one 21-bit set per state and one neighbour set per point, so that liberties,
-// group walks and captures are a few word operations. The sets stay in step with the states as
-// long as states are written through setPointState (or the two copy operations); everything here
-// relies on that, and on loadAnalysisBoard having run once.
+// S is the side to move in the position the board was last loaded with, O its opponent. Beside
+// the points the board keeps one 21-bit set per state and one neighbour set per point, so that
+// liberties, group walks and captures are a few word operations. The sets stay in step with the
+// states as long as states are written through setPointState (or loadAnalysisPosition);
+// everything here relies on that, and on loadAnalysisBoard having run once.
 #pragma once
 
 #include "game/board.h"
+#include "game/rules.h"
 
 #include <cstdint>
 
@@ -18,6 +19,9 @@ struct AnalysisPoint {
 };
 
 extern AnalysisPoint analysisBoard[PointCount];
+
+// S: the side to move in the position loaded.
+extern std::int32_t analysisSide;
 
 // One bit per point (bit p for point p).
 using PointSet = std::uint32_t;
@@ -129,10 +133,11 @@ inline void setPointState(int point, std::int32_t state) {
     analysisBoard[point].state = state;
 }
 
-// Copies links, states and marks from the live board, and builds the neighbour sets.
+// Copies the links from the live board and builds the neighbour sets and tables from them.
 void loadAnalysisBoard();
-// Copies states and marks from the live board; the links stay as loaded.
-void syncAnalysisBoard();
+// The position's states (any PointState) and side to move; the marks stand on exactly the
+// stones of the side to move, as on the live board after a move. The links stay as loaded.
+void loadAnalysisPosition(const Position& position);
 // Rebuilds the state sets from the states (after writing analysisBoard[p].state directly).
 void rebuildAnalysisSets();
 // Whether the state sets agree with the states.
@@ -200,7 +205,10 @@ inline int countCapturableOpponents(std::int32_t side) {
 // clears the marks first; the walk marks what it visits and the O stones around them.
 bool sideGroupHasLiberty(int point);
 
-bool areLinked(int point, int other);
+// pointsLinked on the neighbour sets.
+inline bool areLinked(int point, int other) {
+    return other >= 0 && (analysisSets.neighbours[point] & pointBit(other)) != 0;
+}
 // True for a negative point; otherwise whether three or four linked points hold O.
 bool hemmedByOpponent(int point);
 bool hasFriendlyNeighbour(int point);

@@ -4,8 +4,7 @@
 #include "game/captures.h"
 #include "game/game_record.h"
 #include "game/history.h"
-#include "opponent/analysis_board.h"
-#include "opponent/novice.h"
+#include "opponent/computer_move.h"
 #include "opponent/search.h"
 #include "platform/system/thread.h"
 #include "platform/wm/window.h"
@@ -70,15 +69,12 @@ DWORD computerThreadMain(LPVOID parameter) {
         if (WaitForSingleObject(event, INFINITE) != WAIT_OBJECT_0 || computerStopRequested()) {
             break;
         }
-        syncAnalysisBoard();
         ++game.computerMoveCount;
-        int from = -1;
-        int to = -1;
-        if (game.opponentLevel < 2) {
-            chooseNoviceMove(from, to);
-        } else {
-            chooseSearchMove(from, to);
-        }
+        const OpponentState state{game.opponentLevel, game.lastComputerFrom, game.lastComputerTo,
+                                  game.computerMoveCount, GetTickCount()};
+        const ComputerMove chosen = chooseComputerMove(livePosition(), state);
+        int from = chosen.from;
+        int to = chosen.to;
         if (computerStopRequested()) {
             break;
         }

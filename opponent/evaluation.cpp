@@ -1,7 +1,7 @@
 #include "opponent/evaluation.h"
 
 bool isUnsafeMove(int from, int to) {
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     const std::int32_t other = opponentOf(side);
     if (analysisBoard[to].state != Empty || analysisBoard[from].state != side) {
         return false;

@@ -1,7 +1,6 @@
 // The static value of a position and the quick safety check of one root move.
 #pragma once
 
-#include "game/game_record.h"
 #include "opponent/analysis_board.h"
 #include "opponent/patterns.h"
 
@@ -16,7 +15,7 @@ inline std::int32_t evaluatePosition(std::int32_t side) {
     const PointSet white = analysisSets.ofState[White];
     std::int32_t margin =
         StoneWeight * (countPoints(black) - countPoints(white)) + (libertySum(black) - libertySum(white));
-    if (side != game.sideToMove) {
+    if (side != analysisSide) {
         margin = -margin;
     }
     if (sealsOpponentZone(side)) {

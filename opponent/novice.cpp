@@ -1,6 +1,5 @@
 #include "opponent/novice.h"
 
-#include "game/game_record.h"
 #include "opponent/analysis_board.h"
 #include "opponent/patterns.h"
 
@@ -25,12 +24,8 @@ bool linkHolds(int point, std::int32_t state) {
 
 } // namespace
 
-bool reversesLastComputerMove(int from, int to) {
-    return to == game.lastComputerFrom && from == game.lastComputerTo;
-}
-
 std::int32_t libertyScore(int to) {
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     const std::int32_t other = opponentOf(side);
     int stones[2] = {0, 0};
     int liberties[2] = {0, 0};
@@ -69,7 +64,7 @@ bool movedStoneTrapped(int from, int to) {
     if (escapes || from == 4) {
         return false;
     }
-    const std::int32_t other = opponentOf(game.sideToMove);
+    const std::int32_t other = opponentOf(analysisSide);
     for (int n : analysisBoard[from].links) {
         if (n >= 0 && analysisBoard[n].state == other && !areLinked(n, to)) {
             return true;
@@ -79,7 +74,7 @@ bool movedStoneTrapped(int from, int to) {
 }
 
 bool strandsNeighbours(int from, int to) {
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     setPointState(to, Empty);
     setPointState(from, side);
     if (!hasFriendlyNeighbour(from)) {
@@ -102,7 +97,7 @@ bool lastLibertyThreatened(int point, int& liberty) {
     if (e == -1 || e == 4) {
         return false;
     }
-    const std::int32_t other = opponentOf(game.sideToMove);
+    const std::int32_t other = opponentOf(analysisSide);
     for (int n : analysisBoard[e].links) {
         if (n >= 0 && analysisBoard[n].state == other && !areLinked(n, point)) {
             return true;
@@ -111,11 +106,12 @@ bool lastLibertyThreatened(int point, int& liberty) {
     return false;
 }
 
-void tryNoviceMove(int from, int to, std::int32_t& bestScore, int& bestFrom, int& bestTo) {
+void tryNoviceMove(const OpponentState& state, int from, int to, std::int32_t& bestScore, int& bestFrom,
+                   int& bestTo) {
     if (to < 0 || analysisBoard[to].state != Empty) {
         return;
     }
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     const std::int32_t other = opponentOf(side);
     setPointState(from, Empty);
     setPointState(to, side);
@@ -124,7 +120,7 @@ void tryNoviceMove(int from, int to, std::int32_t& bestScore, int& bestFrom, int
     if (to == 4 && hemmedByOpponent(4)) {
         score = -10;
     }
-    if (reversesLastComputerMove(from, to)) {
+    if (reversesLastComputerMove(state, from, to)) {
         score -= 9;
     }
     const int captures = countCapturableOpponents(side);
@@ -172,7 +168,7 @@ void tryNoviceMove(int from, int to, std::int32_t& bestScore, int& bestFrom, int
 }
 
 void tryNoviceEscape(int point, std::int32_t& bestScore, int& bestFrom, int& bestTo) {
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     const std::int32_t other = opponentOf(side);
     int e = -1;
     if (libertyCount(point) != 1 || !lastLibertyThreatened(point, e)) {
@@ -207,8 +203,9 @@ void tryNoviceEscape(int point, std::int32_t& bestScore, int& bestFrom, int& bes
     }
 }
 
-bool chooseNoviceMove(int& bestFrom, int& bestTo) {
-    const std::int32_t side = game.sideToMove;
+bool chooseNoviceMove(const Position& position, const OpponentState& state, int& bestFrom, int& bestTo) {
+    loadAnalysisPosition(position);
+    const std::int32_t side = analysisSide;
     std::int32_t bestScore = NoScore;
     bestFrom = -1;
     bestTo = -1;
@@ -218,7 +215,7 @@ bool chooseNoviceMove(int& bestFrom, int& bestTo) {
         }
         tryNoviceEscape(i, bestScore, bestFrom, bestTo);
         for (int k = 0; k < LinkSlots; ++k) {
-            tryNoviceMove(i, analysisBoard[i].links[k], bestScore, bestFrom, bestTo);
+            tryNoviceMove(state, i, analysisBoard[i].links[k], bestScore, bestFrom, bestTo);
         }
     }
     return bestFrom != -1;

@@ -1,11 +1,9 @@
 #include "opponent/search.h"
 
-#include "game/game_record.h"
 #include "opponent/evaluation.h"
 #include "opponent/novice.h"
 #include "opponent/patterns.h"
 #include "platform/system/crt.h"
-#include "platform/system/thread.h"
 
 #include <atomic>
 
@@ -18,35 +16,6 @@ const OpeningReply openingReplies[3] = {{11, 6}, {17, 10}, {19, 12}};
 std::int32_t iterationDepth = 0;
 std::uint64_t searchNodeCount = 0;
 SearchReport lastSearchReport = {};
-
-void applySearchMove(std::int32_t side, int from, int to, SavedPosition& saved) {
-    for (int s = 0; s < PointStateCount; ++s) {
-        saved.ofState[s] = analysisSets.ofState[s];
-    }
-    setPointState(to, analysisBoard[from].state);
-    setPointState(from, Empty);
-    // resolveCaptures(opponent, RemoveStones) without its marks: nothing in the search reads them.
-    for (PointSet doomed = stonesWithoutLiberty(opponentOf(side)); doomed != 0; doomed &= doomed - 1) {
-        setPointState(lowestPoint(doomed), Empty);
-    }
-}
-
-void restoreSearchPosition(const SavedPosition& saved) {
-    // Only the points whose state changed since the save are written back.
-    PointSet changed = 0;
-    for (int s = 0; s < PointStateCount; ++s) {
-        changed |= saved.ofState[s] ^ analysisSets.ofState[s];
-    }
-    for (; changed != 0; changed &= changed - 1) {
-        const int p = lowestPoint(changed);
-        analysisBoard[p].state = static_cast<std::int32_t>(
-            ((saved.ofState[White] >> p) & 1u) + 2 * ((saved.ofState[Doomed] >> p) & 1u) +
-            3 * ((saved.ofState[Empty] >> p) & 1u) + 4 * ((saved.ofState[Wall] >> p) & 1u));
-    }
-    for (int s = 0; s < PointStateCount; ++s) {
-        analysisSets.ofState[s] = saved.ofState[s];
-    }
-}
 
 namespace {
 
@@ -96,7 +65,7 @@ constexpr HalfZones halfZones;
 // A position of the search from the view of the side to move there, copied and changed for each
 // child: nothing of the analysis board is written during a search. Beside the point sets it keeps
 // the lines by the state at each end, so that the liberty term is a few word operations.
-struct Position {
+struct SearchNode {
     PointSet mine; // the stones of the side to move
     PointSet theirs;
     PointSet empty;
@@ -110,11 +79,11 @@ struct Position {
 };
 
 // The sign of the material and liberty terms for the side to move at a leaf: evaluatePosition
-// counts them for Black, and turns them for a side that is not game.sideToMove.
+// counts them for Black, and turns them for a side that is not analysisSide.
 std::int32_t termSign[2] = {1, 1};
 
-Position positionOf(const PointSet ofState[PointStateCount], std::int32_t side) {
-    Position at{};
+SearchNode nodeOf(const PointSet ofState[PointStateCount], std::int32_t side) {
+    SearchNode at{};
     at.mine = ofState[side];
     at.theirs = ofState[side ^ 1];
     at.empty = ofState[Empty];
@@ -176,14 +145,14 @@ evaluateParts(std::int32_t sign, std::int32_t material, LineSet myLiberties, Lin
 
 // `side` is the side to move in the position.
 template <class Count>
-[[gnu::always_inline]] inline std::int32_t evaluate(const Position& at, std::int32_t side) {
+[[gnu::always_inline]] inline std::int32_t evaluate(const SearchNode& at, std::int32_t side) {
     return evaluateParts<Count>(
         termSign[side], at.material, (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh),
         (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh), zonesSealedBy(at.mine),
         zonesOf(at.mine), zonesSealedBy(at.theirs), zonesOf(at.theirs));
 }
 
-[[gnu::noinline]] void removeCaptured(Position& at, PointSet doomed) {
+[[gnu::noinline]] void removeCaptured(SearchNode& at, PointSet doomed) {
     for (; doomed != 0; doomed &= doomed - 1) {
         const int p = lowestPoint(doomed);
         at.mine &= ~pointBit(p);
@@ -196,9 +165,9 @@ template <class Count>
     }
 }
 
-// applySearchMove: the side to move takes a stone from `from` to the Empty point `to`; the
-// child is seen from the other side, who moves next and whose groups without a liberty go.
-[[gnu::always_inline]] inline void playMove(Position& child, const Position& at, int from, int to) {
+// The side to move takes a stone from `from` to the Empty point `to`; the child is seen from
+// the other side, who moves next and whose groups without a liberty go.
+[[gnu::always_inline]] inline void playChild(SearchNode& child, const SearchNode& at, int from, int to) {
     const PointSet step = pointBit(from) | pointBit(to);
     const LineSet low = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
     const LineSet high = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
@@ -224,9 +193,9 @@ template <class Count>
     }
 }
 
-// applySearchMove for any move, as a root move read back from the list might be: the same
-// writes on a copy of the five sets.
-Position playAnyMove(std::int32_t side, int from, int to) {
+// playChild for any move, as a root move read back from the list might be: the slide and the
+// captures on a copy of the five sets.
+SearchNode playAnyMove(std::int32_t side, int from, int to) {
     PointSet sets[PointStateCount];
     int fromState = -1;
     for (int s = 0; s < PointStateCount; ++s) {
@@ -253,7 +222,7 @@ Position playAnyMove(std::int32_t side, int from, int to) {
     }
     sets[other] &= living;
     sets[Empty] |= stones & ~living;
-    return positionOf(sets, other);
+    return nodeOf(sets, other);
 }
 
 // Bit k: link slot k of the point leads to an Empty point.
@@ -273,17 +242,17 @@ Position playAnyMove(std::int32_t side, int from, int to) {
 }
 
 template <class Count>
-std::int32_t searchNode(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
+std::int32_t searchNode(const SearchNode& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                         std::int32_t beta);
 template <class Count>
-std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
+std::int32_t searchTop(const SearchNode& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                        std::int32_t beta);
 
 // The moves of a node of Black or White, in the order of the stones and of their links. Top: the
 // root, or any node at or above iterationDepth, whose moves are replayed from the list and
 // recorded in it; otherwise 0 < depth < iterationDepth. Leaf: depth is 1.
 template <class Count, bool Top, bool Leaf>
-[[gnu::always_inline]] inline std::int32_t searchMoves(const Position& at, std::int32_t side,
+[[gnu::always_inline]] inline std::int32_t searchMoves(const SearchNode& at, std::int32_t side,
                                                        std::int32_t depth, std::int32_t alpha,
                                                        std::int32_t beta) {
     const std::int32_t other = side ^ 1;
@@ -303,9 +272,9 @@ template <class Count, bool Top, bool Leaf>
                     to = entry->to;
                 }
             }
-            Position child;
+            SearchNode child;
             if (!Top || ((at.mine & pointBit(from)) && (at.empty & pointBit(to)))) {
-                playMove(child, at, from, to);
+                playChild(child, at, from, to);
             } else {
                 child = playAnyMove(side, from, to);
             }
@@ -358,7 +327,7 @@ constexpr PointZones pointZones;
 // to move in the children is the other one; its stones, their lines and zones are the same in
 // every child without a capture.
 template <class Count>
-[[gnu::always_inline]] inline std::int32_t searchLeaves(const Position& at, std::int32_t side,
+[[gnu::always_inline]] inline std::int32_t searchLeaves(const SearchNode& at, std::int32_t side,
                                                         std::int32_t alpha, std::int32_t beta) {
     const std::int32_t other = side ^ 1;
     const std::int32_t sign = termSign[other];
@@ -388,8 +357,8 @@ template <class Count>
             }
             std::int32_t value;
             if (living != next) [[unlikely]] {
-                Position child;
-                playMove(child, at, from, to);
+                SearchNode child;
+                playChild(child, at, from, to);
                 value = -evaluate<Count>(child, other);
             } else {
                 const PointSet theirs = moved ^ pointBit(to);
@@ -419,7 +388,7 @@ template <class Count>
 }
 
 template <class Count, bool Top>
-[[gnu::always_inline]] inline std::int32_t searchNodeBody(const Position& at, std::int32_t side,
+[[gnu::always_inline]] inline std::int32_t searchNodeBody(const SearchNode& at, std::int32_t side,
                                                           std::int32_t depth, std::int32_t alpha,
                                                           std::int32_t beta) {
     ++searchNodeCount;
@@ -437,7 +406,7 @@ template <class Count, bool Top>
 }
 
 template <class Count>
-std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
+std::int32_t searchTop(const SearchNode& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
                        std::int32_t beta) {
     return searchNodeBody<Count, true>(at, side, depth, alpha, beta);
 }
@@ -447,7 +416,7 @@ std::int32_t searchTop(const Position& at, std::int32_t side, std::int32_t depth
 // Elsewhere than on x86 the compiler's own count serves.
 #if defined(__x86_64__) || defined(__i386__)
 template <>
-[[gnu::target("popcnt")]] std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side,
+[[gnu::target("popcnt")]] std::int32_t searchNode<HardwareCount>(const SearchNode& at, std::int32_t side,
                                                                  std::int32_t depth, std::int32_t alpha,
                                                                  std::int32_t beta) {
     return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
@@ -459,7 +428,7 @@ bool hasPopcount() {
 }
 #else
 template <>
-std::int32_t searchNode<HardwareCount>(const Position& at, std::int32_t side, std::int32_t depth,
+std::int32_t searchNode<HardwareCount>(const SearchNode& at, std::int32_t side, std::int32_t depth,
                                        std::int32_t alpha, std::int32_t beta) {
     return searchNodeBody<HardwareCount, false>(at, side, depth, alpha, beta);
 }
@@ -470,13 +439,13 @@ bool hasPopcount() {
 #endif
 
 template <>
-std::int32_t searchNode<TableCount<false>>(const Position& at, std::int32_t side, std::int32_t depth,
+std::int32_t searchNode<TableCount<false>>(const SearchNode& at, std::int32_t side, std::int32_t depth,
                                            std::int32_t alpha, std::int32_t beta) {
     return searchNodeBody<TableCount<false>, false>(at, side, depth, alpha, beta);
 }
 
 template <>
-std::int32_t searchNode<TableCount<true>>(const Position& at, std::int32_t side, std::int32_t depth,
+std::int32_t searchNode<TableCount<true>>(const SearchNode& at, std::int32_t side, std::int32_t depth,
                                           std::int32_t alpha, std::int32_t beta) {
     return searchNodeBody<TableCount<true>, false>(at, side, depth, alpha, beta);
 }
@@ -484,9 +453,9 @@ std::int32_t searchNode<TableCount<true>>(const Position& at, std::int32_t side,
 template <class Count>
 std::int32_t searchFrom(std::int32_t side, std::int32_t depth, std::int32_t alpha, std::int32_t beta) {
     for (std::int32_t x : {Black, White}) {
-        termSign[x] = (x == Black ? 1 : -1) * (x != game.sideToMove ? -1 : 1);
+        termSign[x] = (x == Black ? 1 : -1) * (x != analysisSide ? -1 : 1);
     }
-    const Position at = positionOf(analysisSets.ofState, side);
+    const SearchNode at = nodeOf(analysisSets.ofState, side);
     if (depth > 0 && depth < iterationDepth) {
         return searchNode<Count>(at, side, depth, alpha, beta);
     }
@@ -541,14 +510,6 @@ void rewindRootMoves() {
     sortRootMoves();
 }
 
-bool isLegalBlackMove(int from, int to) {
-    std::int32_t states[PointCount];
-    for (int p = 0; p < PointCount; ++p) {
-        states[p] = analysisBoard[p].state;
-    }
-    return isLegalSlide(states, Black, from, to);
-}
-
 bool stoppedChoice(int& from, int& to) {
     lastSearchReport.stopped = true;
     from = -1;
@@ -558,18 +519,19 @@ bool stoppedChoice(int& from, int& to) {
 
 } // namespace
 
-bool chooseSearchMove(int& from, int& to) {
+bool chooseSearchMove(const Position& position, const OpponentState& state, int& from, int& to) {
+    loadAnalysisPosition(position);
     resetRootMoves();
     std::int32_t baseline = evaluatePosition(Black);
     lastSearchReport = {false, baseline, 0, false, -1, false};
-    if (game.computerMoveCount <= 1) {
-        srand(GetTickCount());
+    if (state.moveCount <= 1) {
+        srand(state.tick);
         int k = rand() % 3;
         if (analysisBoard[openingReplies[k].to].state != Empty) {
             k = (k + 1) % 3;
         }
         // Only a reply that is a move of the board is played; otherwise the move is searched.
-        if (isLegalBlackMove(openingReplies[k].from, openingReplies[k].to)) {
+        if (isLegalSlide(position.states, Black, openingReplies[k].from, openingReplies[k].to)) {
             from = openingReplies[k].from;
             to = openingReplies[k].to;
             lastSearchReport.opening = true;
@@ -577,7 +539,7 @@ bool chooseSearchMove(int& from, int& to) {
         }
     }
 
-    const std::int32_t side = game.sideToMove;
+    const std::int32_t side = analysisSide;
     std::int32_t score = baseline;
     iterationDepth = 1;
     for (;;) {
@@ -593,7 +555,7 @@ bool chooseSearchMove(int& from, int& to) {
         }
         baseline = score;
         ++iterationDepth;
-        if (iterationDepth > game.opponentLevel) {
+        if (iterationDepth > state.level) {
             break;
         }
     }
@@ -628,7 +590,7 @@ bool chooseSearchMove(int& from, int& to) {
         if (played == nullptr) {
             played = best;
         }
-    } else if (reversesLastComputerMove(best->from, best->to)) {
+    } else if (reversesLastComputerMove(state, best->from, best->to)) {
         if (const RootMove* alternative = nextRootMove(0, false)) {
             played = alternative;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opponent/analysis_board.h"
+#include "opponent/computer_move.h"
 #include "opponent/root_moves.h"
 
 #include <cstdint>
@@ -27,12 +28,6 @@ extern const OpeningReply openingReplies[3];
 // The depth of the current iteration: the node whose remaining depth equals it is the root.
 extern std::int32_t iterationDepth;
 
-// The 21 states as they stood before a trial move, one set per state. The search itself copies
-// positions and needs neither this nor the two functions below; the tests use them.
-struct SavedPosition {
-    PointSet ofState[PointStateCount];
-};
-
 // Calls of alphaBetaSearch since the program started, leaves included.
 extern std::uint64_t searchNodeCount;
 
@@ -48,10 +43,11 @@ struct SearchReport {
 
 extern SearchReport lastSearchReport;
 
-// Chooses Black's move at the level in force and returns true; writes -1 -1 and returns false
-// when Black has no move, or when a stop request cut the search short (lastSearchReport.stopped).
-// The analysis board's states are as found afterwards.
-bool chooseSearchMove(int& from, int& to);
+// Loads the position into the analysis board and chooses the move of its side to move (Black in
+// the game: the opening replies are Black's) to the state's level, and returns true; writes -1 -1
+// and returns false when it has no move, or when a stop request cut the search short
+// (lastSearchReport.stopped). The analysis board holds the position afterwards.
+bool chooseSearchMove(const Position& position, const OpponentState& state, int& from, int& to);
 
 // A program-wide request that every search end at once, for the end of the program. Any thread
 // may raise it; a search reads it every StopCheckNodes nodes (and at its first node), then
@@ -67,5 +63,3 @@ bool searchCutShort();
 // For the tests: the search counts bits with tables even where the processor has an instruction.
 void setSearchCountsWithTables(bool tables);
 std::int32_t alphaBetaSearch(std::int32_t side, std::int32_t depth, std::int32_t alpha, std::int32_t beta);
-void applySearchMove(std::int32_t side, int from, int to, SavedPosition& saved);
-void restoreSearchPosition(const SavedPosition& saved);

@@ -6,8 +6,11 @@
 #include "platform/shell/shell.h"
 #include "platform/store/store.h"
 #include "platform/system/crt.h"
+#include "records/scoreboard.h"
 #include "records/settings.h"
 #include "resources/ids.h"
+
+#include <cstdio>
 
 std::int32_t optionsTournament = 0;
 ScoreRecordBuffer scoreboardRecord{};
@@ -36,6 +39,7 @@ bool isChecked(HWND dialog, int id) {
 }
 
 void showOwnerName(HWND dialog) {
+    catchUpOwnerName();
     SendDlgItemMessageW(dialog, OwnerBox, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                         reinterpret_cast<LPARAM>(ownerName));
     SendDlgItemMessageW(dialog, OwnerBox, CB_LIMITTEXT, 35, 0);
@@ -150,11 +154,23 @@ INT_PTR optionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                 choice = static_cast<DWORD>(id);
             }
         }
-        accessSetting(u"Opponent", &choice, WriteSetting);
         DWORD tournament = isChecked(dialog, TournamentBox) ? 1 : 0;
-        accessSetting(u"Tournament", &tournament, WriteSetting);
         DWORD soundOff = isChecked(dialog, SoundBox) ? 1 : 0;
-        accessSetting(u"Gameover Sound", &soundOff, WriteSetting);
+        // One write: a crash leaves the three old values or the three new ones. A busy store keeps
+        // them to save later; one that refuses them leaves them in force for this run only.
+        const LONG saved = platform::store::inOneWrite(
+            [&] {
+                accessSetting(u"Opponent", &choice, WriteSetting);
+                accessSetting(u"Tournament", &tournament, WriteSetting);
+                accessSetting(u"Gameover Sound", &soundOff, WriteSetting);
+            },
+            true);
+        if (saved != ERROR_SUCCESS && saved != platform::ERROR_BUSY) {
+            std::fprintf(stderr,
+                         "quintarole: not saved: the options (opponent %u, tournament %s, game-over sound %s); "
+                         "they hold until the game ends, and are lost then.\n",
+                         static_cast<unsigned>(choice), tournament == 1 ? "on" : "off", soundOff == 1 ? "off" : "on");
+        }
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -208,23 +224,23 @@ INT_PTR scoreboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 void fillScoreboard(HWND dialog, ScoreRecordBuffer& record, HWND const lists[4]) {
+    catchUpOwnerName();
     scoreDatabase(OpenScores, ScoreDatabaseName, &record, 0);
     scoreDatabase(ReadScores, ownerName, &record, 0);
     scoreDatabase(CloseScores, ownerName, &record, 0);
-    // A store that another program keeps busy is said in the caption, so that the counts are not
-    // taken for the stored ones. A buffer that was ever read holds the owner's name behind them.
-    const bool everRead = record.props[ScoreCounters].propid == OwnerNamePropId;
-    SetWindowTextW(dialog, !platform::storeIsBusy() ? u""
-                           : everRead               ? u"Store busy: counts as last read"
-                                                    : u"Store busy: counts not read");
+    // What this run knows: the record as last read, with this run's results that a busy store has
+    // not taken yet. The caption says that the store may hold more than that.
+    ScoreRecordBuffer shown = record;
+    addResultsNotSaved(shown);
+    SetWindowTextW(dialog, platform::storeIsBusy() ? u"Store busy: counts may be behind" : u"");
     for (int i = 0; i < 4; ++i) {
         SendMessageW(lists[i], LB_RESETCONTENT, 0, 0);
     }
     static const WCHAR* const rows[5] = {u"Novice AI", u"Amateur AI", u"Pro AI", u"Diehard AI",
                                          u"Human dude"};
     for (int r = 0; r < 5; ++r) {
-        addScoreRow(rows[r], record.props[3 * r].val.uiVal, record.props[3 * r + 1].val.uiVal,
-                    record.props[3 * r + 2].val.uiVal, lists);
+        addScoreRow(rows[r], shown.props[3 * r].val.uiVal, shown.props[3 * r + 1].val.uiVal,
+                    shown.props[3 * r + 2].val.uiVal, lists);
     }
 }
 

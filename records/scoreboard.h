@@ -47,7 +47,13 @@ void trimOwnerName(WCHAR* destination, const WCHAR* source);
 bool scoreDatabase(ScoreDbMode mode, LPCWSTR name, ScoreRecordBuffer* record, std::int32_t row);
 // The first record whose owner name equals name without regard to case; 0 when there is none.
 CEOID seekOwnerRecord(HANDLE database, LPCWSTR name);
-// Makes sure that ownerName has a record (start-up).
+// Makes sure that ownerName has a record (start-up). With the store busy, the owner's name is read
+// and the record made sure of once it is free.
 void ensureScoreRecord();
+// Takes into ownerName the owner's name read once a store busy at start-up was free.
+void catchUpOwnerName();
+// Adds this run's results that the store has not taken yet (it is busy) to the record's counters;
+// true when there were any.
+bool addResultsNotSaved(ScoreRecordBuffer& record);
 // Counts the tournament game that has just ended for the opponent in force.
 void recordTournamentResult();

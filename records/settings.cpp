@@ -4,9 +4,38 @@
 #include "platform/shell/shell.h"
 #include "platform/store/registry.h"
 #include "platform/wm/window.h"
+#include "platform/store/store.h"
 #include "resources/ids.h"
 
+#include <map>
+#include <string>
+
+namespace {
+
+// What the player chose this run: it holds in this run whatever the store does with it (kept
+// while another program keeps the store busy, refused by a full disk, or changed by another copy).
+std::map<std::u16string, DWORD> chosenThisRun;
+unsigned chosenGeneration = 0;
+
+std::map<std::u16string, DWORD>& chosen() {
+    if (chosenGeneration != platform::storeGeneration()) {
+        chosenThisRun.clear(); // the store was let go of: a new run
+        chosenGeneration = platform::storeGeneration();
+    }
+    return chosenThisRun;
+}
+
+} // namespace
+
 bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode) {
+    if (mode == ReadSetting) {
+        if (const auto it = chosen().find(name); it != chosen().end()) {
+            *value = it->second;
+            return true;
+        }
+    } else {
+        chosen()[name] = *value;
+    }
     HKEY key = nullptr;
     DWORD disposition = 0;
     RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, 0, nullptr, &key, &disposition);

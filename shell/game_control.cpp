@@ -1,6 +1,7 @@
 #include "shell/game_control.h"
 
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "game/history.h"
 #include "game/moves.h"

@@ -1,5 +1,7 @@
 #include "solve/perfect_play.h"
 
+#include "solve/table_file.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,8 +17,8 @@ int moveRank(PositionValue childValue) {
     return (2 << 20) - pliesOf(childValue);
 }
 
-bool inTable(int stones) {
-    return stones >= FewestSolved && stones <= MaxStones;
+template <typename Table> bool valueOf(const Table& table, const Position& p, PositionValue& v, std::string& error) {
+    return table.value(stonesOf(p.states, p.sideToMove), stonesOf(p.states, opponentOf(p.sideToMove)), v, error);
 }
 
 } // namespace
@@ -37,30 +39,37 @@ std::string valueText(PositionValue value) {
     return std::string(isWin(value) ? "win " : "loss ") + std::to_string(pliesOf(value));
 }
 
-bool probePosition(const TableView& table, const Position& position, ProbeResult& result,
-                   std::string& error) {
+template <typename Table>
+bool probePosition(const Table& table, const Position& position, ProbeResult& result, std::string& error) {
     const std::int32_t side = position.sideToMove;
-    const PointSet mover = stonesOf(position.states, side);
-    const PointSet other = stonesOf(position.states, opponentOf(side));
-    if (!inTable(stoneCount(mover)) || !inTable(stoneCount(other))) {
-        error = "the table holds positions with 3 to 6 stones a side";
+    const int mover = stoneCount(stonesOf(position.states, side));
+    const int other = stoneCount(stonesOf(position.states, opponentOf(side)));
+    // A move without a capture leads to the swapped class: the table holds both or neither.
+    if (!table.holds(mover, other) || !table.holds(other, mover)) {
+        error = "the table holds no positions of " + std::to_string(mover) + " against " + std::to_string(other) +
+                " stones";
         return false;
     }
     if (surroundedStones(position.states, side) != 0) {
         error = "the side to move has a group without an Empty neighbour, which no game reaches";
         return false;
     }
-    result.value = lookUp(table, mover, other);
+    if (surroundedStones(position.states, opponentOf(side)) != 0) {
+        error = "the side that moved last has a group without an Empty neighbour, which no move leaves";
+        return false;
+    }
+    if (!valueOf(table, position, result.value, error)) {
+        return false;
+    }
     Slide slides[MostSlides];
     result.moveCount = legalSlides(position.states, side, slides);
     for (int i = 0; i < result.moveCount; ++i) {
         // The game's own move, then the table's value of what it leaves.
         Position after = position;
-        const MoveOutcome outcome = playMoveOn(after, slides[i].from, slides[i].to);
-        const PositionValue value = outcome.gameOver
-                                        ? valueIn(0)
-                                        : lookUp(table, stonesOf(after.states, after.sideToMove),
-                                                 stonesOf(after.states, opponentOf(after.sideToMove)));
+        PositionValue value = valueIn(0);
+        if (!playMoveOn(after, slides[i].from, slides[i].to).gameOver && !valueOf(table, after, value, error)) {
+            return false;
+        }
         result.moves[i] = {slides[i].from, slides[i].to, value};
     }
     std::stable_sort(
@@ -69,8 +78,8 @@ bool probePosition(const TableView& table, const Position& position, ProbeResult
     return true;
 }
 
-int perfectChoice(const TableView& table, const Position& position, const ProbeResult& result,
-                  std::uint64_t draw) {
+template <typename Table>
+int perfectChoice(const Table& table, const Position& position, const ProbeResult& result, std::uint64_t draw) {
     if (result.moveCount == 0) {
         return -1;
     }
@@ -112,3 +121,8 @@ int perfectChoice(const TableView& table, const Position& position, const ProbeR
     }
     return best[static_cast<int>(draw % static_cast<std::uint64_t>(bestCount))];
 }
+
+template bool probePosition(const TableView&, const Position&, ProbeResult&, std::string&);
+template bool probePosition(const TableFile&, const Position&, ProbeResult&, std::string&);
+template int perfectChoice(const TableView&, const Position&, const ProbeResult&, std::uint64_t);
+template int perfectChoice(const TableFile&, const Position&, const ProbeResult&, std::uint64_t);

@@ -19,16 +19,21 @@ struct ProbeResult {
     MoveValue moves[MostSlides]; // best first for the side to move
 };
 
-// False with the reason in `error` when the table does not hold the position: a side with fewer
-// than three or more than six stones, or a side to move with a group without an Empty neighbour
-// (which no game reaches).
-bool probePosition(const TableView& table, const Position& position, ProbeResult& result, std::string& error);
+class TableFile;
+
+// `Table` is a TableFile (solve/table_file.h) or values in memory (a TableView). False with the
+// reason in `error` when the table does not hold the position (a side with fewer than three or
+// more stones than the table holds, or a group without an Empty neighbour: of the side to move,
+// or of the side that moved last, which no move leaves), or when the part of the table read is
+// damaged (the reason then begins "the table is damaged").
+template <typename Table>
+bool probePosition(const Table& table, const Position& position, ProbeResult& result, std::string& error);
 
 // The move a perfect player makes: the quickest win, or the slowest loss, or a move that keeps
 // the draw and leaves the other side the largest share of replies that lose; among equals the one
 // `draw` picks. An index into result.moves, -1 when the side to move has no move.
-int perfectChoice(const TableView& table, const Position& position, const ProbeResult& result,
-                  std::uint64_t draw);
+template <typename Table>
+int perfectChoice(const Table& table, const Position& position, const ProbeResult& result, std::uint64_t draw);
 
 // The position with `mover`'s stones as `side`'s, `side` to move.
 Position positionFromSets(PointSet mover, PointSet other, std::int32_t side);

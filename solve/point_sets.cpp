@@ -1,15 +1,8 @@
 #include "solve/point_sets.h"
 
-namespace {
+#include "game/rules.h"
 
-bool linked(int a, int b) {
-    for (int link : board[a].links) {
-        if (link == b) {
-            return true;
-        }
-    }
-    return false;
-}
+namespace {
 
 // Extends the map point by point; a point may only go where its lines to the points already
 // placed, and its missing lines, go too.
@@ -30,7 +23,7 @@ void extend(std::int8_t map[PointCount], bool used[PointCount], int point, std::
         }
         bool fits = true;
         for (int placed = 0; placed < point && fits; ++placed) {
-            fits = linked(point, placed) == linked(image, map[placed]);
+            fits = pointsLinked(point, placed) == pointsLinked(image, map[placed]);
         }
         int degree = 0;
         int imageDegree = 0;

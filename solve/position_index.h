@@ -6,13 +6,14 @@
 // another slot and holds no position.
 #pragma once
 
+#include "game/rules.h"
 #include "solve/point_sets.h"
 
 #include <cstdint>
 #include <vector>
 
 constexpr int MaxStones = 6;
-constexpr int FewestSolved = 3; // the rules' fewest stones; fewer has lost
+constexpr int FewestSolved = FewestStones; // fewer has lost
 constexpr int StoneCounts = MaxStones - FewestSolved + 1;
 constexpr int ClassCount = StoneCounts * StoneCounts;
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 using PositionValue = std::uint16_t;
 constexpr PositionValue DrawValue = 0;       // also "not decided yet" while a class is solved
@@ -29,7 +30,8 @@ constexpr bool isLoss(PositionValue v) {
     return isDecided(v) && (pliesOf(v) & 1) == 0;
 }
 
-// The values of every class, one or two bytes a slot (two: little-endian, as in memory here).
+// The values of every class, one or two bytes a slot (two: little-endian, as in memory here); a
+// class without data is not held.
 struct TableView {
     int bytesPerValue = 2;
     const std::uint8_t* classData[ClassCount] = {};
@@ -44,6 +46,12 @@ struct TableView {
         std::memcpy(&v, data + 2 * slot, 2);
         return v;
     }
+    bool holds(int moverStones, int otherStones) const {
+        return moverStones >= FewestSolved && moverStones <= MaxStones && otherStones >= FewestSolved &&
+               otherStones <= MaxStones && classData[classOf(moverStones, otherStones)] != nullptr;
+    }
+    // The reader's form of a look-up (values in memory are not damaged).
+    bool value(PointSet mover, PointSet other, PositionValue& v, std::string& error) const;
 };
 
 static_assert(std::endian::native == std::endian::little, "the table's two-byte values are little-endian");
@@ -54,6 +62,11 @@ inline PositionValue lookUp(const TableView& table, PointSet mover, PointSet oth
     return table.at(c.materialClass, c.slot);
 }
 
+inline bool TableView::value(PointSet mover, PointSet other, PositionValue& v, std::string&) const {
+    v = lookUp(*this, mover, other);
+    return true;
+}
+
 // What a move leads to, for the side to move after it: a position of the table, or the end.
 struct ChildValue {
     PositionValue value;
@@ -61,7 +74,7 @@ struct ChildValue {
 };
 
 inline ChildValue childValue(const TableView& table, const SetSlide& s) {
-    if (stoneCount(s.other) < FewestSolved) {
+    if (tooFewStones(stoneCount(s.other))) {
         return {valueIn(0), true};
     }
     return {lookUp(table, s.other, s.mover), false};

@@ -186,7 +186,10 @@ struct PairSolver {
         }
     }
 
-    int run(int threads) {
+    int run(int threads, const std::function<void(int)>& plyDone) {
+        if (plyDone) {
+            plyDone(-1);
+        }
         parallelRanges(threads, total(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 const int i = k < firstSize ? 0 : 1;
@@ -215,6 +218,9 @@ struct PairSolver {
                 }
                 decided.fetch_add(here, std::memory_order_relaxed);
             });
+            if (plyDone) {
+                plyDone(plies);
+            }
             if (decided.load() != 0) {
                 longest = plies;
             } else if (plies >= latestPending.load()) {
@@ -235,17 +241,16 @@ TableView SolvedValues::view() const {
     return v;
 }
 
-void parallelRanges(int threads, std::size_t count,
-                    const std::function<void(std::size_t, std::size_t)>& body) {
-    constexpr std::size_t Piece = 1 << 14;
+void parallelRanges(int threads, std::size_t count, const std::function<void(std::size_t, std::size_t)>& body,
+                    std::size_t piece) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (;;) {
-            const std::size_t begin = next.fetch_add(Piece, std::memory_order_relaxed);
+            const std::size_t begin = next.fetch_add(piece, std::memory_order_relaxed);
             if (begin >= count) {
                 return;
             }
-            body(begin, std::min(count, begin + Piece));
+            body(begin, std::min(count, begin + piece));
         }
     };
     std::vector<std::thread> pool;
@@ -258,15 +263,25 @@ void parallelRanges(int threads, std::size_t count,
     }
 }
 
-void solveThrough(SolvedValues& solved, int lastPair, int threads,
-                  const std::function<void(const PairReport&)>& report) {
+namespace {
+
+void solvePairs(SolvedValues& solved, int lastPair, int mostStones, int threads,
+                const std::function<void(const PairReport&)>& report,
+                const std::function<void(const SolveProgress&)>& progress) {
     for (int p = 0; p <= lastPair && p < PairCount; ++p) {
+        if (SolveOrder[p].more > mostStones) {
+            continue;
+        }
         const auto begun = std::chrono::steady_clock::now();
         int plies = 0;
         std::size_t positions = 0;
         {
             PairSolver solver(solved, SolveOrder[p]);
-            plies = solver.run(std::max(1, threads));
+            std::function<void(int)> plyDone;
+            if (progress) {
+                plyDone = [&](int ply) { progress({p, SolveOrder[p], ply}); };
+            }
+            plies = solver.run(std::max(1, threads), plyDone);
             positions = solver.positions.load();
         }
         const double seconds =
@@ -275,4 +290,18 @@ void solveThrough(SolvedValues& solved, int lastPair, int threads,
             report({SolveOrder[p], positions, plies, seconds});
         }
     }
+}
+
+} // namespace
+
+void solveThrough(SolvedValues& solved, int lastPair, int threads,
+                  const std::function<void(const PairReport&)>& report,
+                  const std::function<void(const SolveProgress&)>& progress) {
+    solvePairs(solved, lastPair, MaxStones, threads, report, progress);
+}
+
+void solveStones(SolvedValues& solved, int mostStones, int threads,
+                 const std::function<void(const PairReport&)>& report,
+                 const std::function<void(const SolveProgress&)>& progress) {
+    solvePairs(solved, PairCount - 1, mostStones, threads, report, progress);
 }

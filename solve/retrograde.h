@@ -32,11 +32,25 @@ struct PairReport {
     double seconds;
 };
 
-// Solves the pairs SolveOrder[0] to SolveOrder[lastPair] with `threads` threads; `report`, when
-// given, hears of each pair as it is done.
-void solveThrough(SolvedValues& solved, int lastPair, int threads,
-                  const std::function<void(const PairReport&)>& report = {});
+// Where a solve stands: the pair being solved, and the plies decided in it so far (-1 while its
+// positions' moves are first looked at).
+struct SolveProgress {
+    int pairIndex;
+    ClassPair pair;
+    int plies;
+};
 
-// Runs body(begin, end) over [0, count) in pieces on `threads` threads.
-void parallelRanges(int threads, std::size_t count,
-                    const std::function<void(std::size_t, std::size_t)>& body);
+// Solves the pairs SolveOrder[0] to SolveOrder[lastPair] with `threads` threads; `report`, when
+// given, hears of each pair as it is done, `progress` of each ply.
+void solveThrough(SolvedValues& solved, int lastPair, int threads,
+                  const std::function<void(const PairReport&)>& report = {},
+                  const std::function<void(const SolveProgress&)>& progress = {});
+
+// Solves every pair of at most `mostStones` stones a side (a capture never leaves them).
+void solveStones(SolvedValues& solved, int mostStones, int threads,
+                 const std::function<void(const PairReport&)>& report = {},
+                 const std::function<void(const SolveProgress&)>& progress = {});
+
+// Runs body(begin, end) over [0, count) in pieces of `piece` on `threads` threads.
+void parallelRanges(int threads, std::size_t count, const std::function<void(std::size_t, std::size_t)>& body,
+                    std::size_t piece = 1 << 14);

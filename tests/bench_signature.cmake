@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when the engine's bench counts other nodes than the signature the README states: a change
-# of search behaviour must say so there.
+# Fails when the engine's bench counts other nodes than the signature docs/engine.md states: a
+# change of search behaviour must say so there.
 file(WRITE ${WORK_DIR}/bench-input.txt "bench\n")
 execute_process(COMMAND ${ENGINE} INPUT_FILE ${WORK_DIR}/bench-input.txt
                 OUTPUT_VARIABLE output RESULT_VARIABLE result)
@@ -11,11 +11,11 @@ if(NOT output MATCHES "bench: ([0-9]+) nodes")
     message(FATAL_ERROR "no bench line in:\n${output}")
 endif()
 set(counted ${CMAKE_MATCH_1})
-file(READ ${README} readme)
-if(NOT readme MATCHES "Search signature: \\*\\*([0-9]+) nodes\\*\\*")
-    message(FATAL_ERROR "the README states no search signature")
+file(READ ${PAGE} page)
+if(NOT page MATCHES "Search signature: \\*\\*([0-9]+) nodes\\*\\*")
+    message(FATAL_ERROR "${PAGE} states no search signature")
 endif()
 if(NOT counted STREQUAL CMAKE_MATCH_1)
-    message(FATAL_ERROR "bench counted ${counted} nodes; the README says ${CMAKE_MATCH_1}")
+    message(FATAL_ERROR "bench counted ${counted} nodes; ${PAGE} says ${CMAKE_MATCH_1}")
 endif()
-message(STATUS "bench signature ${counted} nodes, as the README says")
+message(STATUS "bench signature ${counted} nodes, as ${PAGE} says")

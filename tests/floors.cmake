@@ -6,10 +6,11 @@ set(allowed_resources platform resources game) # the generator draws the board p
 set(allowed_game platform game)
 set(allowed_opponent platform game opponent)
 set(allowed_records platform resources game records)
-set(allowed_shell platform resources game opponent records shell)
+set(allowed_shell platform resources game solve explorer opponent records shell)
 set(allowed_solve platform game solve)
-set(allowed_engine platform game opponent solve engine)
-set(floors platform resources game solve opponent records shell engine)
+set(allowed_explorer platform game solve explorer)
+set(allowed_engine platform game opponent solve explorer engine)
+set(floors platform resources game solve explorer opponent records shell engine)
 
 # Inside platform/ the subsystems are floors too, and the presenters sit above all of them. A lower
 # subsystem that must reach up does so through something the upper one registers.
@@ -25,17 +26,35 @@ set(allowed_platform_sdl ${subsystems} sdl)
 set(allowed_platform_web ${subsystems} web)
 
 set(faults "")
-# Every include of a file in `folder` (below SOURCE_DIR) that starts with `prefix` must name a
-# folder of the list `allowed` right after it.
+# Every include in a file of `folder` (below SOURCE_DIR) that finds a file of the tree under
+# `prefix` must find it in a folder of the list `allowed`. Every form is read as the compiler reads
+# it: quoted or angled, indented, after a # with spaces, under any #if; a quoted name is looked for
+# beside the file first, then from the top of the tree, as the include path has it.
 function(check_includes folder prefix allowed)
     file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
     foreach(source ${sources})
-        file(STRINGS ${source} includes REGEX "^#include \"${prefix}[a-z_]+/")
+        get_filename_component(here ${source} DIRECTORY)
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
         foreach(line ${includes})
-            string(REGEX MATCH "\"${prefix}([a-z_]+)/" ignored "${line}")
-            if(NOT CMAKE_MATCH_1 IN_LIST ${allowed})
-                file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
-                string(APPEND faults "\n  ${shown}: ${line}")
+            string(REGEX MATCH "include[ \t]*([<\"])([^>\"]+)" ignored "${line}")
+            set(name ${CMAKE_MATCH_2})
+            set(found "")
+            if(CMAKE_MATCH_1 STREQUAL "\"" AND EXISTS ${here}/${name})
+                get_filename_component(found ${here}/${name} ABSOLUTE)
+            elseif(EXISTS ${SOURCE_DIR}/${name})
+                get_filename_component(found ${SOURCE_DIR}/${name} ABSOLUTE)
+            endif()
+            if(NOT found)
+                continue() # the system's, or one the build makes
+            endif()
+            file(RELATIVE_PATH inside ${SOURCE_DIR} ${found})
+            file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+            if(inside MATCHES "^${prefix}([a-z_]+)/")
+                if(NOT CMAKE_MATCH_1 IN_LIST ${allowed})
+                    string(APPEND faults "\n  ${shown}: ${line}")
+                endif()
+            elseif(prefix STREQUAL "")
+                string(APPEND faults "\n  ${shown}: ${line}") # a file of no floor
             endif()
         endforeach()
     endforeach()

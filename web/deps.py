@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Builds SQLite and FreeType for the browser from Debian's own source packages, the very
+"""Builds SQLite, FreeType and zstd for the browser from Debian's own source packages, the very
 versions the desktop build links, into DEPS_DIR (once; later runs only check the versions).
 
     web/deps.py DEPS_DIR
 
 The sources are fetched through a private apt source list made from the system's own Debian
 entries (as deb-src), so the system's apt configuration is read, never changed, and no mirror is
-named here. DEPS_DIR/prefix then holds include/ and lib/ for both libraries.
+named here. DEPS_DIR/prefix then holds include/ and lib/ for the three libraries.
 """
 import functools
 import glob
@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 # Debian source package -> the binary package of the desktop build whose version it must match.
-PACKAGES = {"sqlite3": "libsqlite3-dev", "freetype": "libfreetype-dev"}
+PACKAGES = {"sqlite3": "libsqlite3-dev", "freetype": "libfreetype-dev", "libzstd": "libzstd-dev"}
 
 
 def run(args, **kwargs):
@@ -274,11 +274,35 @@ def build_freetype(deps, prefix, jobs):
     work = deps / "build" / "freetype"
     shutil.rmtree(work, ignore_errors=True)
     disabled = [f"-DFT_DISABLE_{name}=ON" for name in ("ZLIB", "BZIP2", "PNG", "HARFBUZZ", "BROTLI")]
-    run(["emcmake", "cmake", "-S", str(src), "-B", str(work), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DBUILD_SHARED_LIBS=OFF", *disabled],
+    # FreeType still asks for the ways of CMake 2.8, which Debian 13's CMake warns it will drop: the
+    # library builds as it is, so the warning is FreeType's, not ours to show (-Wno-deprecated).
+    run(["emcmake", "cmake", "-Wno-deprecated", "-S", str(src), "-B", str(work), "-G", "Ninja",
+         "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}",
+         "-DBUILD_SHARED_LIBS=OFF", *disabled],
         stdout=subprocess.DEVNULL)
     run(["cmake", "--build", str(work), "-j", str(jobs)], stdout=subprocess.DEVNULL)
     run(["cmake", "--install", str(work)], stdout=subprocess.DEVNULL)
+
+
+def build_zstd(deps, prefix):
+    """The library alone (no command-line tool): its common, compress and decompress sources."""
+    src = deps / "src" / "libzstd" / "lib"
+    work = deps / "build" / "libzstd"
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    sources = sorted(str(p) for part in ("common", "compress", "decompress") for p in (src / part).glob("*.c"))
+    flags = ["-O2", "-pthread", "-DZSTD_DISABLE_ASM", f"-I{src}", f"-I{src / 'common'}"]
+    objects = []
+    for source in sources:
+        target = work / (pathlib.Path(source).stem + ".o")
+        run(["emcc", *flags, "-c", source, "-o", str(target)])
+        objects.append(str(target))
+    (prefix / "lib").mkdir(parents=True, exist_ok=True)
+    (prefix / "include").mkdir(parents=True, exist_ok=True)
+    (prefix / "lib" / "libzstd.a").unlink(missing_ok=True)
+    run(["emar", "rcs", str(prefix / "lib" / "libzstd.a"), *objects])
+    for header in ("zstd.h", "zstd_errors.h"):
+        shutil.copy(src / header, prefix / "include" / header)
 
 
 def main():
@@ -300,6 +324,7 @@ def main():
             sys.exit(f"deps: the unpacked {name} is not one for version {version}")
     build_sqlite(deps, prefix, jobs)
     build_freetype(deps, prefix, jobs)
+    build_zstd(deps, prefix)
     stamp.write_text(wanted)
 
 

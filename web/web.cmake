@@ -1,4 +1,4 @@
-# The browser build's own libraries: SQLite and FreeType from Debian's source packages, the same
+# The browser build's own libraries: SQLite, FreeType and zstd from Debian's source packages, the same
 # versions the desktop build links, built once into the build folder by web/deps.py.
 set(QUINTAROLE_WEB_DEPS ${CMAKE_BINARY_DIR}/deps)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -11,6 +11,10 @@ endif()
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES
     IMPORTED_LOCATION ${QUINTAROLE_WEB_DEPS}/prefix/lib/libsqlite3.a
+    INTERFACE_INCLUDE_DIRECTORIES ${QUINTAROLE_WEB_DEPS}/prefix/include)
+add_library(zstd::libzstd STATIC IMPORTED)
+set_target_properties(zstd::libzstd PROPERTIES
+    IMPORTED_LOCATION ${QUINTAROLE_WEB_DEPS}/prefix/lib/libzstd.a
     INTERFACE_INCLUDE_DIRECTORIES ${QUINTAROLE_WEB_DEPS}/prefix/include)
 add_library(Freetype::Freetype STATIC IMPORTED)
 set_target_properties(Freetype::Freetype PROPERTIES

@@ -61,11 +61,22 @@ int Geometry::fittingScale(int width, int height) {
 }
 
 void Geometry::fitInto(int width, int height) {
-    const int across = turned() ? ScreenHeight : ScreenWidth;
-    const int down = turned() ? ScreenWidth : ScreenHeight;
+    const int across = (turned() ? ScreenHeight : ScreenWidth) + (panel ? SidePanelWidth : 0);
+    const int down = std::max(turned() ? ScreenWidth : ScreenHeight, panel ? ScreenHeight : 0);
     scale = std::clamp(std::min(width / across, height / down), 1, 8);
-    left = std::max(0, (width - windowWidth()) / 2);
-    top = std::max(0, (height - windowHeight()) / 2);
+    left = std::max(0, (width - totalWidth()) / 2);
+    top = std::max(0, (height - totalHeight()) / 2);
+}
+
+bool Geometry::toPanel(int windowX, int windowY, int& x, int& y) const {
+    const int u = windowX - left - windowWidth();
+    const int v = windowY - top;
+    if (!panel || u < 0 || v < 0 || u >= SidePanelWidth * scale || v >= ScreenHeight * scale) {
+        return false;
+    }
+    x = u / scale;
+    y = v / scale;
+    return true;
 }
 
 void Geometry::toScreen(int windowX, int windowY, int& x, int& y) const {
@@ -196,6 +207,10 @@ UINT virtualKeyFor(std::int32_t key) {
         return VK_END;
     case SDLK_F10:
         return VK_F10;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
         return VK_CONTROL;
@@ -244,7 +259,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const Options& options) {
         std::fprintf(stderr, "quintarole: cannot open a window (%s).\n", SDL_GetError());
         return nullptr;
     }
-    presenter->openAudio();
     return presenter;
 }
 
@@ -315,14 +329,19 @@ bool SdlPresenter::openWindow() {
     int y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect usable;
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    geometry_.panel = sidePanel() != nullptr && sidePanel()->shown();
     if (geometry_.scale == 0) {
         geometry_.scale = known ? Geometry::fittingScale(usable.w, usable.h) : 2;
+        // With the panel beside it the screen may have to take a smaller zoom to fit.
+        while (known && geometry_.scale > 1 && geometry_.totalWidth() > usable.w) {
+            --geometry_.scale;
+        }
     }
     if (known) {
-        x = usable.x + std::max(0, (usable.w - geometry_.windowWidth()) / 2);
-        y = usable.y + std::max(0, (usable.h - geometry_.windowHeight()) / 2);
+        x = usable.x + std::max(0, (usable.w - geometry_.totalWidth()) / 2);
+        y = usable.y + std::max(0, (usable.h - geometry_.totalHeight()) / 2);
     }
-    window_ = SDL_CreateWindow("Quintarole", x, y, geometry_.windowWidth(), geometry_.windowHeight(),
+    window_ = SDL_CreateWindow("Quintarole", x, y, geometry_.totalWidth(), geometry_.totalHeight(),
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         return false;
@@ -332,9 +351,9 @@ bool SdlPresenter::openWindow() {
 }
 
 void SdlPresenter::keepWholeScreen() {
-    const bool turned = geometry_.turned();
-    SDL_SetWindowMinimumSize(window_, turned ? ScreenHeight : ScreenWidth,
-                             turned ? ScreenWidth : ScreenHeight);
+    Geometry smallest = geometry_;
+    smallest.scale = 1;
+    SDL_SetWindowMinimumSize(window_, smallest.totalWidth(), smallest.totalHeight());
 }
 
 void SdlPresenter::present(const Frame& frame) {
@@ -344,8 +363,17 @@ void SdlPresenter::present(const Frame& frame) {
         std::copy_n(frame.pixels + static_cast<std::size_t>(y) * frame.width, columns,
                     frame_.data() + static_cast<std::size_t>(y) * ScreenWidth);
     }
+    if (sidePanel() != nullptr) {
+        sidePanel()->screenChanged();
+    }
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
         SDL_ShowWindow(window_);
+        // The sound device is opened with the window first shown, not before: a second copy,
+        // which only brings the first one forward, then says nothing of sound.
+        if (!audioTried_) {
+            audioTried_ = true;
+            openAudio();
+        }
     }
     redraw();
 }
@@ -359,8 +387,22 @@ void SdlPresenter::redraw() {
     const int height = geometry_.windowHeight();
     scaled_.resize(static_cast<std::size_t>(width) * height);
     geometry_.compose(Frame{frame_.data(), ScreenWidth, ScreenHeight}, scaled_.data());
-    const bool bordered =
-        geometry_.left > 0 || geometry_.top > 0 || surface->w > width || surface->h > height;
+    const int panelWidth = geometry_.panel ? SidePanelWidth * geometry_.scale : 0;
+    const int panelHeight = ScreenHeight * geometry_.scale;
+    if (geometry_.panel) {
+        panel_.assign(static_cast<std::size_t>(SidePanelWidth) * ScreenHeight, 0);
+        sidePanel()->draw(panel_.data());
+        panelScaled_.resize(static_cast<std::size_t>(panelWidth) * panelHeight);
+        for (int y = 0; y < panelHeight; ++y) {
+            for (int x = 0; x < panelWidth; ++x) {
+                panelScaled_[static_cast<std::size_t>(y) * panelWidth + x] =
+                    panel_[static_cast<std::size_t>(y / geometry_.scale) * SidePanelWidth +
+                           x / geometry_.scale];
+            }
+        }
+    }
+    const bool bordered = geometry_.left > 0 || geometry_.top > 0 || surface->w > width + panelWidth ||
+                          surface->h > height || geometry_.totalHeight() > height;
     if (bordered) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
@@ -376,6 +418,16 @@ void SdlPresenter::redraw() {
     SDL_ConvertPixels(std::min(width, surface->w - left), std::min(height, surface->h - top),
                       SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4, surface->format->format, corner,
                       surface->pitch);
+    const int panelLeft = std::min(left + width, surface->w);
+    if (geometry_.panel && panelLeft < surface->w) {
+        auto* panelCorner = static_cast<std::uint8_t*>(surface->pixels) +
+                            static_cast<std::ptrdiff_t>(top) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(panelLeft) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(std::min(panelWidth, surface->w - panelLeft),
+                          std::min(panelHeight, surface->h - top), SDL_PIXELFORMAT_RGB888,
+                          panelScaled_.data(), panelWidth * 4, surface->format->format, panelCorner,
+                          surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
@@ -436,6 +488,13 @@ void SdlPresenter::translate(const SDL_Event& e) {
         if (e.button.button != SDL_BUTTON_LEFT) {
             break;
         }
+        if (int x = 0, y = 0; !pointerDown_ && geometry_.toPanel(e.button.x, e.button.y, x, y)) {
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                sidePanel()->tap(x, y);
+                redraw();
+            }
+            break;
+        }
         pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
         out.kind = pointerDown_ ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
         geometry_.toScreen(e.button.x, e.button.y, out.x, out.y);
@@ -461,8 +520,19 @@ void SdlPresenter::translate(const SDL_Event& e) {
             }
             break;
         }
+        if (sym == SDLK_F2 && sidePanel() != nullptr) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+                toggleSidePanel();
+            }
+            break;
+        }
         out.virtualKey = virtualKeyFor(e.key.keysym.sym);
         if (out.virtualKey == 0) {
+            break;
+        }
+        if (geometry_.panel && (e.type == SDL_KEYDOWN ? sidePanel()->key(out.virtualKey) : panelKeyDown_)) {
+            panelKeyDown_ = e.type == SDL_KEYDOWN;
+            redraw();
             break;
         }
         out.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
@@ -589,6 +659,10 @@ void SdlPresenter::setOrientation(int degrees) {
     }
     geometry_.orientation = degrees;
     keepWholeScreen();
+    fitWindow();
+}
+
+void SdlPresenter::fitWindow() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
@@ -597,7 +671,7 @@ void SdlPresenter::setOrientation(int degrees) {
     } else {
         geometry_.left = 0;
         geometry_.top = 0;
-        SDL_SetWindowSize(window_, geometry_.windowWidth(), geometry_.windowHeight());
+        SDL_SetWindowSize(window_, geometry_.totalWidth(), geometry_.totalHeight());
         keepOnDisplay(width, height);
     }
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
@@ -605,9 +679,16 @@ void SdlPresenter::setOrientation(int degrees) {
     }
 }
 
+void SdlPresenter::toggleSidePanel() {
+    sidePanel()->setShown(!geometry_.panel);
+    geometry_.panel = sidePanel()->shown();
+    keepWholeScreen();
+    fitWindow();
+}
+
 void SdlPresenter::keepOnDisplay(int oldWidth, int oldHeight) {
-    const int width = geometry_.windowWidth();
-    const int height = geometry_.windowHeight();
+    const int width = geometry_.totalWidth();
+    const int height = geometry_.totalHeight();
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(window_, &x, &y);

@@ -4,6 +4,7 @@
 
 #include "platform/wm/presenter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -29,11 +30,17 @@ struct Geometry {
     // Where the zoomed screen sits in a window made larger than it, with even borders around it.
     int left = 0;
     int top = 0;
+    bool panel = false; // the side panel shows right of the screen, zoomed alike
 
     bool turned() const { return orientation == 90 || orientation == 270; }
     // The zoomed screen's size: the window's own, unless the window was made larger.
     int windowWidth() const { return (turned() ? ScreenHeight : ScreenWidth) * scale; }
     int windowHeight() const { return (turned() ? ScreenWidth : ScreenHeight) * scale; }
+    // The screen and the side panel beside it, when it shows.
+    int totalWidth() const { return windowWidth() + (panel ? SidePanelWidth * scale : 0); }
+    int totalHeight() const { return std::max(windowHeight(), panel ? ScreenHeight * scale : 0); }
+    // A point of the window to the panel pixel under it; false when it is not on the panel.
+    bool toPanel(int windowX, int windowY, int& x, int& y) const;
     // The largest whole zoom, 1 to 8, at which the screen fits an area of width x height upright and
     // turned alike, so that turning it never makes the window outgrow the display.
     static int fittingScale(int width, int height);
@@ -79,7 +86,7 @@ class SdlPresenter final : public Presenter {
     int orientation() const override { return geometry_.orientation; }
     void setOrientation(int degrees) override;
 
-    // The sound device, 0 while the game plays silently.
+    // The sound device, 0 while the game plays silently or before the first frame.
     std::uint32_t soundDevice() const { return audioDevice_; }
     // SDL says an audio device went away: when it is ours, the rest of the run is silent.
     void audioDeviceRemoved(std::uint32_t device, bool capture);
@@ -93,6 +100,10 @@ class SdlPresenter final : public Presenter {
     void keepOnDisplay(int oldWidth, int oldHeight);
     // F11 and Alt+Enter: the whole display, the screen at a whole zoom in it, or the window again.
     void toggleFullScreen();
+    // F2: the side panel beside the screen, or not; the window grows or shrinks by it.
+    void toggleSidePanel();
+    // A window of the screen (and the panel) at the zoom in force, kept on its display.
+    void fitWindow();
     void openAudio();
     // The device went away or refused a sound: the rest of the run is silent, said once.
     void loseAudio();
@@ -103,6 +114,7 @@ class SdlPresenter final : public Presenter {
     Geometry geometry_;
     SDL_Window* window_ = nullptr;
     std::uint32_t audioDevice_ = 0;
+    bool audioTried_ = false;
     int audioRate_ = 0;
     int audioChannels_ = 0;
     SDL_Cursor* arrow_ = nullptr;
@@ -111,9 +123,12 @@ class SdlPresenter final : public Presenter {
     std::atomic<bool> wakePending_{false};
     bool pointerDown_ = false;
     bool fullScreen_ = false;
-    int windowed_[4] = {}; // x, y, width and height of the window before it filled the display
+    int windowed_[4] = {};              // x, y, width and height of the window before it filled the display
     std::vector<std::uint32_t> frame_;  // the last frame, portrait
     std::vector<std::uint32_t> scaled_; // the window's pixels
+    std::vector<std::uint32_t> panel_;  // the side panel, unzoomed
+    std::vector<std::uint32_t> panelScaled_;
+    bool panelKeyDown_ = false; // the panel took the key now held: its release is the panel's too
     std::deque<InputEvent> pending_;
 };
 

@@ -241,7 +241,18 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     bool found = false;
     DWORD storedType = REG_NONE;
     std::vector<BYTE> bytes;
-    const LONG error = platform::store::read([&](sqlite3* db) {
+    {
+        // What this program wrote and the store has not taken yet is newer than what it holds.
+        std::lock_guard lock(keptMutex);
+        dropForgottenKept();
+        const auto kept = keptValues.find({open.hive, foldText(open.path), foldText(valueNameOf(valueName))});
+        if (kept != keptValues.end()) {
+            found = true;
+            storedType = kept->second.type;
+            bytes = kept->second.bytes;
+        }
+    }
+    const LONG error = found ? ERROR_SUCCESS : platform::store::read([&](sqlite3* db) {
         Statement query(db, "SELECT type, data FROM registry_value WHERE hive = ? AND path = ? AND fold = ?");
         const int rc = query.bind(1, open.hive)
                            .bindBlob(2, foldText(open.path))
@@ -254,18 +265,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
         }
         return rc == SQLITE_ROW || rc == SQLITE_DONE ? ERROR_SUCCESS : errorFor(rc);
     });
-    if (error == platform::ERROR_BUSY) {
-        // What this program wrote while the store is busy is read back as written.
-        std::lock_guard lock(keptMutex);
-        dropForgottenKept();
-        const auto kept = keptValues.find({open.hive, foldText(open.path), foldText(valueNameOf(valueName))});
-        if (kept == keptValues.end()) {
-            return error;
-        }
-        found = true;
-        storedType = kept->second.type;
-        bytes = kept->second.bytes;
-    } else if (error != ERROR_SUCCESS) {
+    if (error != ERROR_SUCCESS) {
         return error;
     }
     if (!found) {

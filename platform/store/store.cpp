@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,13 +32,18 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 constexpr const char* StoreFileName = "store.db";
-// The one wait of a busy period: long enough for a second copy's write to finish, short enough
+// The one wait of a busy spell: long enough for a second copy's write to finish, short enough
 // that the game never stalls on it. After it the store counts as busy, accesses do not wait, and
 // a write that finds it busy is kept until it is free, so nothing is lost by giving up early.
 constexpr int BusyTimeoutMs = 50;
-// At the end of the program, what was kept waits at most this long for a busy store to let it
-// make progress.
-constexpr int FinishTimeoutMs = 2000;
+// What was kept is tried again this often while the game is idle.
+constexpr int RetryEveryMs = 200;
+// At the end of the program, what was kept is tried in waits of this length, for as long as the
+// program that keeps the store busy changes it, until it has done nothing for NoProgressMs, and
+// never longer than FinishBoundMs in all.
+constexpr int FinishStepMs = 100;
+constexpr int NoProgressMs = 3000;
+constexpr int FinishBoundMs = 60000;
 
 constexpr const char* Schema = R"sql(
 CREATE TABLE registry_key (
@@ -90,18 +98,20 @@ SELECT group_concat(entry, ';') FROM (
     FROM sqlite_schema m ORDER BY m.type, m.name)
 )sql";
 
+
 // What kind of trouble has been said on stderr this run: each kind once.
 enum Trouble { Unusable, CannotSave, Recovered, TroubleKinds };
 
-// An operation that could not be done while the store was busy, kept to be done when it is free.
+// A write that could not be done while the store was busy, kept to be done when it is free.
 struct Kept {
     std::string what;
-    std::function<bool()> operation; // false: the store is still busy
-    store::Body body;                // a write of the store's own, which goes in one with its neighbours
+    store::Body body;
+    std::function<void()> saved; // after its commit
 };
 
 struct StoreState {
-    std::mutex mutex;
+    // Recursive: a body's own store calls join the transaction that runs it.
+    std::recursive_mutex mutex;
     std::string directory; // from setStoreDirectory; empty for the default place
     sqlite3* db = nullptr;
     std::string path; // of the file open
@@ -109,18 +119,44 @@ struct StoreState {
     ino_t inode = 0;
     LONG unusable = ERROR_SUCCESS; // why the store cannot be used this run
     bool said[TroubleKinds] = {};
-    bool busy = false;      // another program keeps the store busy; accesses do not wait
-    bool finishing = false; // the program's end: what is kept gets its last, bounded wait
-    std::chrono::steady_clock::time_point finishBy{};
+    // Another program keeps the store busy: for reads (it holds the whole file) or for writes only
+    // (it has a write of its own under way). Accesses of a kind that is busy do not wait.
+    bool readsBusy = false;
+    bool writesBusy = false;
+    bool everRead = false;    // this run has read the store: what it shows is the store's
+    bool sayFree = false;     // a busy spell has ended: said once what was kept is in
+    bool finishing = false;   // the program's end: what is kept gets its last, longer waits
     std::deque<Kept> kept;
     bool flushing = false;
     std::atomic<unsigned> generation{0}; // counts the resets, which forget what was kept; read unlocked
+    // The thread that tries what was kept again every little while, until nothing is.
+    std::thread retrier;
+    std::condition_variable_any retrierWake;
+    bool retrierStop = false;
+    bool retrierRunning = false;
 };
 
 StoreState& state() {
     static StoreState s;
     return s;
 }
+
+// The transaction this thread runs, which the store calls of its body join. While it collects,
+// the store was busy at its start: its keepable writes are gathered to be kept as one.
+struct Scope {
+    sqlite3* db = nullptr;
+    bool collecting = false;
+    std::vector<Kept> collected;
+};
+thread_local Scope* currentScope = nullptr;
+
+struct ScopeGuard {
+    Scope* previous;
+    explicit ScopeGuard(Scope* scope) : previous(currentScope) { currentScope = scope; }
+    ~ScopeGuard() { currentScope = previous; }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+};
 
 void say(Trouble kind, const std::string& text) {
     StoreState& s = state();
@@ -131,14 +167,15 @@ void say(Trouble kind, const std::string& text) {
     std::fprintf(stderr, "quintarole: %s\n", text.c_str());
 }
 
-int busyTimeout(const StoreState& s) {
+int busyTimeout(const StoreState& s, bool writing) {
     if (s.finishing) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            s.finishBy - std::chrono::steady_clock::now());
-        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        return FinishStepMs;
     }
-    return s.busy ? 0 : BusyTimeoutMs;
+    return (writing ? s.writesBusy : s.readsBusy) ? 0 : BusyTimeoutMs;
 }
+
+// Whether the access under way on this thread writes, for the wait below.
+thread_local bool accessWrites = false;
 
 // SQLite's wait for a lock another program holds, called with the state locked: short steps, so
 // that a store shared with a second copy that writes often is still taken between its writes, for
@@ -147,7 +184,7 @@ int waitForTheLock(void*, int count) {
     thread_local std::chrono::steady_clock::time_point until;
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) {
-        until = now + std::chrono::milliseconds(busyTimeout(state()));
+        until = now + std::chrono::milliseconds(busyTimeout(state(), accessWrites));
     }
     if (now >= until) {
         return 0;
@@ -156,86 +193,140 @@ int waitForTheLock(void*, int count) {
     return 1;
 }
 
-// The store has been busy for the whole of one wait: said once, and from now on nothing waits for
-// it until an access finds it free again.
-LONG enterBusy(StoreState& s, const std::string& path) {
-    if (!s.busy) {
-        s.busy = true;
-        std::fprintf(stderr,
-                     "quintarole: the game store %s is kept busy by another program; the game plays on "
-                     "without waiting for it, and what it saves meanwhile is kept until the store is free.\n",
-                     path.c_str());
+// The store has been busy for the whole of one wait: said once a busy spell, and from now on
+// accesses of that kind do not wait for it until one finds it free again.
+LONG enterBusy(StoreState& s, const std::string& path, bool reading) {
+    if (!s.readsBusy && !s.writesBusy && !s.finishing) {
+        std::fprintf(stderr, "quintarole: the game store %s is kept busy by another program; %s\n", path.c_str(),
+                     reading && !s.everRead
+                         ? "the game plays on its default settings until the store is free, and then reads it; "
+                           "what it saves meanwhile is kept until then."
+                         : "the game plays on without waiting for it, and what it saves meanwhile is kept "
+                           "until the store is free.");
     }
+    s.readsBusy = s.readsBusy || reading;
+    s.writesBusy = true;
     return ERROR_BUSY;
 }
 
-void leaveBusy(StoreState& s) {
-    if (!s.busy) {
+// An access of this kind went through.
+void leaveBusy(StoreState& s, bool wrote) {
+    if (!wrote) {
+        s.readsBusy = false;
+        s.everRead = true;
         return;
     }
-    s.busy = false;
-    std::fprintf(stderr, "quintarole: the game store %s is free again%s\n", s.path.c_str(),
-                 s.kept.empty() ? "." : "; what was kept is saved now.");
+    if (s.readsBusy || s.writesBusy) {
+        s.readsBusy = false;
+        s.writesBusy = false;
+        s.sayFree = true;
+    }
+    s.everRead = true;
+    if (s.sayFree && s.kept.empty()) {
+        s.sayFree = false;
+        std::fprintf(stderr, "quintarole: the game store %s is free again.\n", s.path.c_str());
+    }
 }
 
-// Does what was kept, in the order kept, until the store is busy again. Outside the state's lock,
-// as each operation makes its own accesses. Kept writes that follow each other go in one
-// transaction, so that a store shared with a busy second copy is taken once for all of them.
+void stopRetrier(std::unique_lock<std::recursive_mutex>& lock);
+void startRetrier(StoreState& s);
+
+// Does what was kept, in the order kept, until the store is busy again: all of it in one
+// transaction, so that a store shared with a busy second copy is taken once for all of it, and
+// when that fails for another reason than a busy store, each on its own, so that only what fails
+// is lost (and named).
 void doKept() {
     StoreState& s = state();
-    for (;;) {
-        std::function<bool()> operation;
-        std::vector<store::Body> bodies;
-        unsigned generation = 0;
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.flushing || s.kept.empty()) {
-                return;
+    std::unique_lock lock(s.mutex);
+    if (s.flushing || s.kept.empty() || currentScope != nullptr) {
+        return;
+    }
+    s.flushing = true;
+    const unsigned generation = s.generation.load();
+    std::vector<Kept> batch(s.kept.begin(), s.kept.end());
+    const LONG error = store::write([&batch](sqlite3* db) {
+        for (const Kept& k : batch) {
+            if (LONG failed = k.body(db); failed != ERROR_SUCCESS) {
+                return failed;
             }
-            s.flushing = true;
-            operation = s.kept.front().operation;
-            for (const Kept& k : s.kept) {
-                if (!k.body) {
-                    break;
+        }
+        return ERROR_SUCCESS;
+    });
+    std::size_t done = 0;
+    if (error == ERROR_SUCCESS) {
+        done = batch.size();
+        for (const Kept& k : batch) {
+            if (k.saved) {
+                k.saved();
+            }
+        }
+    } else if (error != ERROR_BUSY) {
+        for (const Kept& k : batch) {
+            if (LONG alone = store::write(k.body); alone == ERROR_BUSY) {
+                break;
+            } else if (alone == ERROR_SUCCESS) {
+                if (k.saved) {
+                    k.saved();
                 }
-                bodies.push_back(k.body);
+            } else if (!k.what.empty()) {
+                std::fprintf(stderr, "quintarole: not saved: %s.\n", k.what.c_str());
             }
-            generation = s.generation.load();
-        }
-        std::size_t done = 0;
-        if (bodies.size() > 1) {
-            const LONG error = store::write([&bodies](sqlite3* db) {
-                for (const store::Body& body : bodies) {
-                    if (LONG failed = body(db); failed != ERROR_SUCCESS) {
-                        return failed;
-                    }
-                }
-                return ERROR_SUCCESS;
-            });
-            // Any other failure: each on its own, so that only what fails is lost.
-            done = error == ERROR_SUCCESS ? bodies.size() : 0;
-            if (error == ERROR_BUSY) {
-                std::lock_guard lock(s.mutex);
-                s.flushing = false;
-                return;
-            }
-        }
-        if (done == 0) {
-            done = operation() ? 1 : 0;
-        }
-        std::lock_guard lock(s.mutex);
-        s.flushing = false;
-        // A reset in the meantime has forgotten what was kept.
-        if (done == 0 || generation != s.generation.load()) {
-            return;
-        }
-        s.kept.erase(s.kept.begin(),
-                     s.kept.begin() + static_cast<std::ptrdiff_t>(std::min(done, s.kept.size())));
-        if (s.finishing) {
-            // A store that lets writes through gets the whole wait again for the next one.
-            s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
+            ++done;
         }
     }
+    s.flushing = false;
+    // A reset in the meantime has forgotten what was kept.
+    if (generation != s.generation.load()) {
+        return;
+    }
+    s.kept.erase(s.kept.begin(), s.kept.begin() + static_cast<std::ptrdiff_t>(std::min(done, s.kept.size())));
+    if (done > 0 && s.kept.empty() && s.sayFree) {
+        s.sayFree = false;
+        std::fprintf(stderr, "quintarole: the game store %s is free again; what was kept is saved now.\n",
+                     s.path.c_str());
+    }
+}
+
+// With the state locked: keeps a write, behind what was kept before it.
+void keepLocked(StoreState& s, Kept entry) {
+    s.kept.push_back(std::move(entry));
+    startRetrier(s);
+}
+
+void startRetrier(StoreState& s) {
+    if (s.retrierRunning || s.finishing) {
+        return;
+    }
+    if (s.retrier.joinable()) {
+        s.retrier.join(); // it has let go of the lock for good
+    }
+    s.retrierStop = false;
+    s.retrierRunning = true;
+    s.retrier = std::thread([&s] {
+        std::unique_lock lock(s.mutex);
+        while (!s.retrierStop && !s.kept.empty()) {
+            s.retrierWake.wait_for(lock, std::chrono::milliseconds(RetryEveryMs), [&s] { return s.retrierStop; });
+            if (!s.retrierStop && !s.finishing) {
+                doKept();
+            }
+        }
+        s.retrierRunning = false;
+    });
+}
+
+// With the lock held, which is let go of while the retrier ends (it may be waiting for the lock).
+void stopRetrier(std::unique_lock<std::recursive_mutex>& lock) {
+    StoreState& s = state();
+    if (!s.retrier.joinable() || s.retrier.get_id() == std::this_thread::get_id()) {
+        return;
+    }
+    // One level of the lock only: a reset is never made from inside a transaction.
+    s.retrierStop = true;
+    s.retrierWake.notify_all();
+    std::thread retrier = std::move(s.retrier);
+    lock.unlock();
+    retrier.join();
+    lock.lock();
 }
 
 bool isBusy(int sqliteCode) {
@@ -255,13 +346,18 @@ void closeConnection(StoreState& s) {
 }
 
 // Closes the store and forgets this run's troubles, so that the next use tries afresh.
-void resetLocked(StoreState& s) {
-    closeConnection(s);
-    s.unusable = ERROR_SUCCESS;
-    s.busy = false;
+void resetLocked(std::unique_lock<std::recursive_mutex>& lock) {
+    StoreState& s = state();
     // What was kept belongs to the store let go of; a reset is a new run.
     s.kept.clear();
     ++s.generation;
+    stopRetrier(lock);
+    closeConnection(s);
+    s.unusable = ERROR_SUCCESS;
+    s.readsBusy = false;
+    s.writesBusy = false;
+    s.everRead = false;
+    s.sayFree = false;
     std::fill(std::begin(s.said), std::end(s.said), false);
 }
 
@@ -638,6 +734,25 @@ std::string whyUnfit(sqlite3* db, const std::string& path, int& rc) {
     return {};
 }
 
+// A journal that SQLite does not roll back (a write killed before it changed the store leaves one
+// with an empty header) is a stray: with the write lock held no write of another copy is under way,
+// and a journal that undid anything would have been rolled back by taking it, so what is left is
+// removed. True when one was.
+bool removeStrayJournal(sqlite3* db, const std::string& path) {
+    const std::string journal = path + "-journal";
+    struct stat info {};
+    if (lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    accessWrites = true;
+    if (exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        return false; // another copy writes: the journal is its own
+    }
+    const bool removed = lstat(journal.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(journal.c_str()) == 0;
+    exec(db, "COMMIT");
+    return removed && !journalRolledBack;
+}
+
 // Opens the store of this run, making it on first use. Called with the state locked.
 LONG openLocked() {
     StoreState& s = state();
@@ -667,12 +782,13 @@ LONG openLocked() {
         // Another program holds the store: this call fails, a later one tries again.
         sqlite3_close_v2(db);
         s.path = path;
-        return enterBusy(s, path);
+        return enterBusy(s, path, true);
     }
     if (!why.empty()) {
         sqlite3_close_v2(db);
         return unusable(path, why, errorCode(rc));
     }
+    const bool strayJournal = removeStrayJournal(db, path);
     if (journalRolledBack) {
         say(Recovered,
             "the game store " + path + " was recovered from the journal of a write that was cut short.");
@@ -684,6 +800,10 @@ LONG openLocked() {
     } else if (strayWal) {
         say(Recovered, "the write-ahead log " + wal +
                            " beside the game store held nothing of the store; it is now removed.");
+    } else if (strayJournal) {
+        say(Recovered, "the journal " + path +
+                           "-journal beside the game store held nothing of the store (a write cut short "
+                           "before it changed anything); it is now removed.");
     }
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
@@ -694,6 +814,7 @@ LONG openLocked() {
     s.path = path;
     return ERROR_SUCCESS;
 }
+
 
 // A store replaced or removed while the game runs (a backup put back, a sync client) is let go,
 // so that the next open takes what is there now, or makes a new store where none is.
@@ -717,8 +838,8 @@ void letGoOfAReplacedStore(StoreState& s) {
 
 void setStoreDirectory(const std::string& directory) {
     StoreState& s = state();
-    std::lock_guard lock(s.mutex);
-    resetLocked(s);
+    std::unique_lock lock(s.mutex);
+    resetLocked(lock);
     s.directory = directory;
 }
 
@@ -740,27 +861,59 @@ unsigned storeGeneration() {
 bool storeIsBusy() {
     StoreState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.busy;
+    return s.readsBusy || s.writesBusy;
 }
 
-void keepUntilFree(const std::string& what, std::function<bool()> operation) {
-    StoreState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.kept.push_back({what, std::move(operation), nullptr});
+namespace {
+
+// What the file system shows of another program's work on the store: the store file and its
+// journal, as they change with every write.
+std::string traceOfWork(const std::string& path) {
+    std::string trace;
+    for (const std::string& file : {path, path + "-journal"}) {
+        struct stat info {};
+        if (stat(file.c_str(), &info) == 0) {
+            trace += std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+                     std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ";";
+        } else {
+            trace += "-;";
+        }
+    }
+    return trace;
 }
+
+} // namespace
 
 void finishStore() {
     StoreState& s = state();
-    {
-        std::lock_guard lock(s.mutex);
-        if (s.kept.empty()) {
-            return;
-        }
-        s.finishing = true;
-        s.finishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FinishTimeoutMs);
+    std::unique_lock lock(s.mutex);
+    if (s.kept.empty()) {
+        return;
     }
-    doKept();
-    std::lock_guard lock(s.mutex);
+    s.finishing = true;
+    stopRetrier(lock);
+    // A holder that makes progress (its writes change the file) is waited for, within a bound;
+    // one that sits on the store without doing anything is waited for a short while only.
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    std::string trace = traceOfWork(s.path);
+    std::size_t left = s.kept.size();
+    while (!s.kept.empty()) {
+        doKept();
+        const auto now = std::chrono::steady_clock::now();
+        if (const std::string seen = traceOfWork(s.path); seen != trace || s.kept.size() != left) {
+            trace = seen;
+            left = s.kept.size();
+            lastProgress = now;
+        }
+        if (s.kept.empty() || now - lastProgress >= std::chrono::milliseconds(NoProgressMs) ||
+            now - start >= std::chrono::milliseconds(FinishBoundMs) || s.unusable != ERROR_SUCCESS) {
+            break;
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(FinishStepMs / 5));
+        lock.lock();
+    }
     s.finishing = false;
     if (s.kept.empty()) {
         return;
@@ -781,8 +934,8 @@ void finishStore() {
 
 void closeStore() {
     StoreState& s = state();
-    std::lock_guard lock(s.mutex);
-    resetLocked(s);
+    std::unique_lock lock(s.mutex);
+    resetLocked(lock);
 }
 
 namespace store {
@@ -892,7 +1045,7 @@ LONG errorFor(int sqliteCode) {
         sayCannotSave(path, sqliteCode);
         return error;
     case ERROR_BUSY:
-        return enterBusy(s, path);
+        return enterBusy(s, path, !accessWrites);
     case ERROR_WRITE_FAULT:
         sayCannotSave(path, sqliteCode);
         return error;
@@ -905,20 +1058,23 @@ LONG errorFor(int sqliteCode) {
 
 namespace {
 
-LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
+LONG transactionLocked(StoreState& s, bool writes, const Body& body) {
     letGoOfAReplacedStore(s);
     if (LONG error = openLocked(); error != ERROR_SUCCESS) {
         return error;
     }
     sqlite3* db = s.db;
     LONG result = ERROR_SUCCESS;
-    if (int began = exec(db, begin); began != SQLITE_OK) {
-        result = errorFor(began);
+    accessWrites = writes;
+    if (int began = exec(db, writes ? "BEGIN IMMEDIATE" : "BEGIN"); began != SQLITE_OK) {
+        result = isBusy(began) ? enterBusy(s, s.path, !writes) : errorFor(began);
     } else {
+        Scope scope{db, false, {}};
+        ScopeGuard joined(&scope);
         result = body(db);
-        if (result == ERROR_SUCCESS) {
+        if (result == ERROR_SUCCESS && s.db != nullptr) {
             if (int rc = exec(db, "COMMIT"); rc != SQLITE_OK) {
-                result = errorFor(rc);
+                result = isBusy(rc) ? enterBusy(s, s.path, !writes) : errorFor(rc);
             }
         }
         if (result != ERROR_SUCCESS && s.db != nullptr && !sqlite3_get_autocommit(db)) {
@@ -926,67 +1082,152 @@ LONG transactionLocked(StoreState& s, const char* begin, const Body& body) {
         }
     }
     if (result != ERROR_BUSY && s.db != nullptr) {
-        leaveBusy(s);
+        leaveBusy(s, writes);
     }
     return result;
 }
 
-LONG transaction(const char* begin, const Body& body) {
-    StoreState& s = state();
-    doKept();
-    bool wasBusy = false;
-    LONG result = ERROR_SUCCESS;
-    {
-        std::lock_guard lock(s.mutex);
-        wasBusy = s.busy;
-        result = transactionLocked(s, begin, body);
+// A store call inside a transaction of this thread: it joins it. A write of its own is a savepoint,
+// so that a write that fails leaves the rest of the transaction as it was.
+LONG joined(StoreState& s, Scope& scope, bool writes, const Body& body) {
+    if (s.db != scope.db) {
+        // The transaction's connection was let go of (damage found by an earlier step).
+        return s.unusable != ERROR_SUCCESS ? s.unusable : ERROR_BADDB;
     }
-    if (wasBusy && result != ERROR_BUSY) {
-        doKept();
+    if (!writes) {
+        return body(scope.db);
+    }
+    if (int rc = exec(scope.db, "SAVEPOINT joined"); rc != SQLITE_OK) {
+        return errorFor(rc);
+    }
+    const LONG result = body(scope.db);
+    if (s.db == scope.db) {
+        if (result != ERROR_SUCCESS) {
+            exec(scope.db, "ROLLBACK TO joined");
+        }
+        exec(scope.db, "RELEASE joined");
     }
     return result;
+}
+
+LONG transaction(bool writes, const Body& body) {
+    StoreState& s = state();
+    if (Scope* scope = currentScope; scope != nullptr && !scope->collecting) {
+        std::lock_guard lock(s.mutex);
+        return joined(s, *scope, writes, body);
+    }
+    if (currentScope == nullptr) {
+        doKept();
+    }
+    if (writes && currentScope != nullptr) {
+        return ERROR_BUSY; // collecting: the store was busy for this transaction
+    }
+    std::lock_guard lock(s.mutex);
+    return transactionLocked(s, writes, body);
 }
 
 } // namespace
 
 LONG read(const Body& body) {
-    return transaction("BEGIN", body);
+    return transaction(false, body);
 }
 
 LONG write(const Body& body) {
-    return transaction("BEGIN IMMEDIATE", body);
+    return transaction(true, body);
 }
 
 LONG writeOrKeep(const std::string& what, const Body& body, bool* kept) {
     StoreState& s = state();
-    doKept();
-    bool behind = false;
-    {
-        std::lock_guard lock(s.mutex);
-        behind = !s.kept.empty(); // an earlier write still waits: this one goes after it
-    }
-    const LONG result = behind ? ERROR_BUSY : write(body);
     if (kept != nullptr) {
-        *kept = result == ERROR_BUSY;
+        *kept = false;
     }
+    if (Scope* scope = currentScope; scope != nullptr && scope->collecting) {
+        scope->collected.push_back({what, body, nullptr});
+        if (kept != nullptr) {
+            *kept = true;
+        }
+        return ERROR_SUCCESS;
+    }
+    if (currentScope != nullptr) {
+        return write(body);
+    }
+    doKept();
+    std::lock_guard lock(s.mutex);
+    // An earlier write still waits: this one goes after it.
+    const LONG result = s.kept.empty() ? transactionLocked(s, true, body) : ERROR_BUSY;
     if (result != ERROR_BUSY) {
         return result;
     }
-    Kept entry{what,
-               [what, body] {
-                   const LONG error = write(body);
-                   if (error == ERROR_BUSY) {
-                       return false;
-                   }
-                   if (error != ERROR_SUCCESS && !what.empty()) {
-                       std::fprintf(stderr, "quintarole: not saved: %s.\n", what.c_str());
-                   }
-                   return true;
-               },
-               body};
-    std::lock_guard lock(s.mutex);
-    s.kept.push_back(std::move(entry));
+    if (kept != nullptr) {
+        *kept = true;
+    }
+    keepLocked(s, {what, body, nullptr});
     return ERROR_SUCCESS;
+}
+
+void keepWrite(const std::string& what, const Body& body, std::function<void()> saved) {
+    StoreState& s = state();
+    std::lock_guard lock(s.mutex);
+    keepLocked(s, {what, body, std::move(saved)});
+}
+
+LONG inOneWrite(const std::function<void()>& steps, bool keepWrites) {
+    StoreState& s = state();
+    if (currentScope != nullptr) {
+        steps(); // already inside one
+        return ERROR_SUCCESS;
+    }
+    doKept();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.kept.empty()) {
+            bool ran = false;
+            const LONG result = transactionLocked(s, true, [&steps, &ran](sqlite3*) {
+                ran = true;
+                steps();
+                return ERROR_SUCCESS;
+            });
+            if (result == ERROR_SUCCESS || !keepWrites) {
+                return result;
+            }
+            if (result != ERROR_BUSY) {
+                // A store that cannot take it: each step fails its own way, as it would alone.
+                if (!ran) {
+                    steps();
+                }
+                return result;
+            }
+        } else if (!keepWrites) {
+            return ERROR_BUSY; // what was kept goes first
+        }
+    }
+    // The store is busy: the steps read what they can, and their writes are kept as one.
+    Scope scope{nullptr, true, {}};
+    {
+        ScopeGuard collecting(&scope);
+        steps();
+    }
+    if (scope.collected.empty()) {
+        return ERROR_BUSY;
+    }
+    std::string what;
+    for (const Kept& k : scope.collected) {
+        if (!k.what.empty()) {
+            what += (what.empty() ? "" : "; ") + k.what;
+        }
+    }
+    auto writes = std::make_shared<std::vector<Kept>>(std::move(scope.collected));
+    std::lock_guard lock(s.mutex);
+    keepLocked(s, {what, [writes](sqlite3* db) {
+                       for (const Kept& k : *writes) {
+                           if (LONG failed = k.body(db); failed != ERROR_SUCCESS) {
+                               return failed;
+                           }
+                       }
+                       return ERROR_SUCCESS;
+                   },
+                   nullptr});
+    return ERROR_BUSY;
 }
 
 } // namespace store

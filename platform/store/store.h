@@ -28,12 +28,8 @@ constexpr LONG ERROR_BUSY = 170;
 // True while another program keeps the store busy: after one short wait, accesses no longer wait
 // for it, until one finds it free again.
 bool storeIsBusy();
-// Keeps an operation that could not be done while the store is busy, to be done in the order
-// kept as soon as an access finds the store free again, at the latest by finishStore. It returns
-// false while the store is still busy. `what` names what it saves, for the player.
-void keepUntilFree(const std::string& what, std::function<bool()> operation);
-// At the end of the program: what was kept is saved, with a bounded wait for a busy store; one
-// line names whatever could still not be saved.
+// At the end of the program: what was kept is saved, waiting as long as another program that keeps
+// the store busy makes progress (within a bound); one line names whatever could still not be saved.
 void finishStore();
 // Changes whenever the store is let go of (closeStore, setStoreDirectory), and what was kept with
 // it: a layer that keeps copies of kept writes drops them then.
@@ -76,15 +72,26 @@ class Statement {
 int changes(sqlite3* db);
 
 // A body gets the open connection and returns ERROR_SUCCESS or the error code for its caller;
-// SQLite result codes are turned into error codes with errorFor, inside a body only.
+// SQLite result codes are turned into error codes with errorFor, inside a body only. Every store
+// call a body makes (the registry's, the databases') joins its transaction.
 using Body = std::function<LONG(sqlite3*)>;
 // Reads under a shared lock; fails with the store's error when the store cannot be used.
 LONG read(const Body& body);
 // Runs the body as one write transaction: all of it is stored, or nothing.
 LONG write(const Body& body);
-// As write, but while the store is busy the body is kept (keepUntilFree) and ERROR_SUCCESS given,
-// with *kept set; such a body owns copies of everything it uses.
+// As write, but while the store is busy the body is kept and ERROR_SUCCESS given, with *kept set;
+// such a body owns copies of everything it uses. `what` names what it saves, for the player.
 LONG writeOrKeep(const std::string& what, const Body& body, bool* kept = nullptr);
+// Keeps a body to be written when the store is free again, after what was kept before it: tried
+// again every little while, on a thread of the store's own, and at every access. `saved` runs once
+// its write has committed (with the store's lock held: it must not use the store).
+void keepWrite(const std::string& what, const Body& body, std::function<void()> saved = nullptr);
+// Runs steps as one write transaction: every store call they make joins it, so that another copy of
+// the program sees all of it or none of it, and nothing of another copy's comes between its reads
+// and its writes. ERROR_SUCCESS when it committed. While the store is busy: ERROR_BUSY, and steps
+// are not run, unless keepWrites: then they run, their reads go to the store as they can, and the
+// writes they make through writeOrKeep are kept, to be saved together (and ERROR_BUSY is given).
+LONG inOneWrite(const std::function<void()>& steps, bool keepWrites = false);
 // The error code for a SQLite result code; says the cause on stderr once a run.
 LONG errorFor(int sqliteCode);
 

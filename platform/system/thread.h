@@ -27,8 +27,6 @@ DWORD GetTickCount();
 DWORD GetCurrentThreadId();
 
 namespace platform {
-// Makes GetTickCount answer `value` until cleared (the engine answers a query's tick; tests).
-void setFixedTickCount(bool fixed, DWORD value = 0);
 // How many threads are inside a WaitForSingleObject on the handle now, so that a test knows
 // another thread has reached its wait (0 for a handle that is not open).
 int threadsWaitingOn(HANDLE handle);

@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 std::atomic<Presenter*> current{nullptr};
+SidePanel* side = nullptr; // the window thread's alone
 
 // Runs `call` on the presenter in force; false when there is none.
 template <class Call> bool withPresenter(Call call) {
@@ -38,6 +39,14 @@ void setPresenter(Presenter* presenter) {
     current.store(presenter, std::memory_order_release);
     std::lock_guard lock(wm::state().mutex);
     wm::state().composeNeeded = true; // a new presenter gets the screen as it stands
+}
+
+void setSidePanel(SidePanel* panel) {
+    side = panel;
+}
+
+SidePanel* sidePanel() {
+    return side;
 }
 
 Presenter* presenter() {

@@ -65,6 +65,30 @@ class Presenter {
     virtual void setDialogOpen(bool) {}
 };
 
+// A picture the program shows beside the handheld's screen, outside it (the handheld never sees it):
+// SidePanelWidth x ScreenHeight pixels, zoomed with the screen. Presenters with room for it show
+// it while shown() and toggle it with F2; it takes taps on it and the keys it wants. The program
+// sets it at start-up; every call is on the window thread.
+constexpr int SidePanelWidth = 240;
+
+class SidePanel {
+  public:
+    virtual ~SidePanel() = default;
+    // A new frame of the screen, shown or not: the panel follows what the screen shows.
+    virtual void screenChanged() = 0;
+    virtual bool shown() const = 0;
+    virtual void setShown(bool shown) = 0;
+    // Draws it as it stands into SidePanelWidth x ScreenHeight pixels of 0x00RRGGBB.
+    virtual void draw(std::uint32_t* pixels) = 0;
+    // A tap in its pixels; a key press while it is shown, true when it took the key (the handheld
+    // then never hears of it).
+    virtual void tap(int x, int y) = 0;
+    virtual bool key(UINT virtualKey) = 0;
+};
+
+void setSidePanel(SidePanel* panel);
+SidePanel* sidePanel(); // null when the program set none
+
 // The presenter in force; the window manager uses it for everything it shows and hears.
 void setPresenter(Presenter* presenter);
 Presenter* presenter();

@@ -31,6 +31,12 @@ constexpr int ScreenRows = 320;
 constexpr int BoardTop = 26;
 constexpr int BoardBottom = 294;
 
+// Each board point's client pixel, as the game's table has it.
+constexpr int BoardPointXY[][2] = {{120, 10},  {10, 120},  {230, 120}, {120, 230}, {120, 120}, {120, 85},
+                                   {120, 155}, {155, 120}, {85, 120},  {120, 55},  {55, 120},  {120, 185},
+                                   {185, 120}, {164, 19},  {75, 19},   {164, 220}, {75, 220},  {19, 164},
+                                   {19, 75},   {220, 164}, {220, 75}};
+
 // A tap on the screen, in the handheld's pixels.
 struct Tap {
     int x;
@@ -112,7 +118,7 @@ int differences(const Image& shot, const Geometry& window, const View& view, con
                 std::string& where) {
     int count = 0;
     for (int y = view.top; y < view.bottom; ++y) {
-        for (int x = 0; x < Screen; ++x) {
+        for (int x = 0; x < frame.width; ++x) { // the screen, and the panel right of it when it shows
             const std::uint32_t want = frame.at(x, y);
             const Tap corner = view.windowPixel(x, y);
             for (int j = 0; j < view.scale; ++j) {
@@ -441,13 +447,11 @@ TEST(Headless, AScriptedGameSaysItsMovesInWords) {
     TempDir runtime;
     // White's moves against Novice, which answers the same every time; Black's last reply captures.
     const int moves[][2] = {{9, 5}, {0, 9}, {13, 0}, {5, 4}, {20, 2}, {18, 1}, {4, 6}};
-    const int at[][2] = {{120, 10},  {10, 120},  {230, 120}, {120, 230}, {120, 120}, {120, 85},  {120, 155},
-                         {155, 120}, {85, 120},  {120, 55},  {55, 120},  {120, 185}, {185, 120}, {164, 19},
-                         {75, 19},   {164, 220}, {75, 220},  {19, 164},  {19, 75},   {220, 164}, {220, 75}};
     std::string script = "said\ntap 25 307\ntap 35 254\nidle\n";
     for (const auto& move : moves) {
         for (int p : move) {
-            script += "tap " + std::to_string(at[p][0]) + " " + std::to_string(at[p][1] + 26) + "\n";
+            script += "tap " + std::to_string(BoardPointXY[p][0]) + " " +
+                      std::to_string(BoardPointXY[p][1] + 26) + "\n";
         }
         script += "idle\n";
     }
@@ -783,6 +787,8 @@ TEST_F(Desktop, ASecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(covered);
     ASSERT_GT(differences(*covered, *window, View{}, frames[0], where), 0);
 
+    // Without a sound device too, the second copy says only that.
+    env_["SDL_AUDIODRIVER"] = "no-such-driver";
     std::unique_ptr<Child> second = start();
     const std::optional<int> status = second->wait(20000);
     ASSERT_TRUE(status) << "the second copy did not end";
@@ -986,5 +992,171 @@ TEST_F(Desktop, TheDesktopsRequestToQuitClosesItAsTheCloseButtonDoes) {
     program->signal(SIGTERM);
     const std::optional<int> status = program->wait(15000);
     ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->err();
+}
+
+// The analysis panel's text in a scripted run: without a table it says how to make one and the
+// game plays on; with the whole table (where ./run solve writes it, or QUINTAROLE_TABLE), a game
+// against Novice, the same every time, and its review.
+namespace {
+
+std::string whiteMovesScript(const std::vector<std::pair<int, int>>& moves) {
+    std::string script = "tap 25 307\ntap 35 254\nidle\n"; // Game, New Game
+    for (const auto& [from, to] : moves) {
+        for (int p : {from, to}) {
+            const Tap tap = point(BoardPointXY[p][0], BoardPointXY[p][1]);
+            script += "tap " + std::to_string(tap.x) + " " + std::to_string(tap.y) + "\n";
+        }
+        script += "idle\n";
+    }
+    return script;
+}
+
+} // namespace
+
+TEST(Headless, WithoutATableTheAnalysisSaysHowToMakeOneAndTheGamePlays) {
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = store.path() + "/none.table";
+    const Result result = run({Binary, "--headless", "--store", store.path()}, environment,
+                              "analysis\n" + whiteMovesScript({{9, 5}}) + "said\nanalysis\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Analysis: no game yet\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Black moved from 11 to 6."), std::string::npos) << result.out;
+    const std::string panel = result.out.substr(result.out.rfind("Analysis: "));
+    for (const std::string& needed :
+         {std::string("./run solve"), std::string("QUINTAROLE_TABLE"), store.path() + "/none.table"}) {
+        EXPECT_NE(panel.find(needed), std::string::npos) << needed << " in\n" << panel;
+    }
+}
+
+TEST(Headless, TheAnalysisOfAKnownGameAndItsReview) {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    const std::string table = named != nullptr && *named != '\0'
+                                  ? named
+                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    if (!std::filesystem::exists(table)) {
+        GTEST_SKIP() << "no table of the solved game at " << table << " (./run solve makes one)";
+    }
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = table;
+    const Result result =
+        run({Binary, "--headless", "--store", store.path()}, environment,
+            whiteMovesScript({{9, 5}, {0, 9}, {13, 0}}) + "analysis\nanalysis 2\nanalysis live\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string live = "Analysis: Now, White to move\n";
+    ASSERT_EQ(result.out.rfind(live, 0), 0u) << result.out;
+    const std::size_t review = result.out.find("Analysis: Before ply 2, Black to move\n");
+    ASSERT_NE(review, std::string::npos) << result.out;
+    const std::size_t again = result.out.find(live, review);
+    ASSERT_NE(again, std::string::npos) << result.out;
+    // The review left the live game as it was.
+    EXPECT_EQ(result.out.substr(again), result.out.substr(0, review));
+    EXPECT_NE(result.out.find("Game:\n"
+                              "  1. White 9-5   draw: keeps the draw\n"
+                              "  2. Black 11-6  draw: keeps the draw\n"
+                              "  3. White 0-9   draw: keeps the draw\n"
+                              "  4. Black 17-10 "),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("> 2. Black 11-6"), std::string::npos) << result.out;
+}
+
+// F2 opens the analysis panel beside the screen: the window grows by it at the same zoom and shows
+// what a headless run draws, pixel for pixel; a click on a move of the game's list reviews that
+// position (with the whole table at hand) and leaves the board alone; the next start opens with
+// the panel shown.
+TEST_F(Desktop, TheAnalysisPanelShowsBesideTheScreenAsTheHeadlessRunDrawsIt) {
+    const std::string whole = std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    std::string table = named != nullptr && *named != '\0' ? named : whole;
+    if (!std::filesystem::exists(table)) {
+        table = store_.path() + "/no.table"; // the panel then says how to make one
+    }
+    env_["QUINTAROLE_TABLE"] = table;
+    // Stages: taps on the screen, or keys (a headless name and an xdotool name) for the panel.
+    struct Stage {
+        std::vector<Tap> taps;
+        std::string key;
+        std::string xkey;
+    };
+    const std::vector<Stage> stages = {
+        {Opening[0], "", ""},
+        {Opening[1], "", ""},
+        {{}, "pageup", "Prior"}, // the review: the position before Black's reply
+        {{{250, 8}}, "", ""},    // a tap on the panel's heading: the live position again
+    };
+    std::ostringstream text;
+    text << "key f2\nidle\nshot " << shots_.path() << "/panel0.png\n";
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+        for (const Tap& tap : stages[s].taps) {
+            text << "tap " << tap.x << " " << tap.y << "\n";
+        }
+        if (!stages[s].key.empty()) {
+            text << "key " << stages[s].key << "\n";
+        }
+        text << "idle\nshot " << shots_.path() << "/panel" << s + 1 << ".png\n";
+    }
+    TempDir store;
+    TempDir runtime;
+    Environment environment = headlessEnvironment(runtime.path());
+    environment["QUINTAROLE_TABLE"] = table;
+    const Result headless = run({Binary, "--headless", "--store", store.path()}, environment, text.str());
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    std::vector<Image> frames;
+    for (std::size_t s = 0; s <= stages.size(); ++s) {
+        std::optional<Image> frame = readPng(shots_.path() + "/panel" + std::to_string(s) + ".png");
+        ASSERT_TRUE(frame) << "stage " << s;
+        EXPECT_EQ(frame->width, Screen + 240);
+        frames.push_back(std::move(*frame));
+    }
+    EXPECT_NE(frames[1].pixels, frames[2].pixels);
+    if (table != store_.path() + "/no.table") {
+        EXPECT_NE(frames[3].pixels, frames[2].pixels) << "the review shows another position";
+        EXPECT_EQ(frames[4].pixels, frames[2].pixels) << "the live position again";
+    }
+
+    constexpr int Scale = 2;
+    const View view{Scale, 0, 0, ScreenRows};
+    std::unique_ptr<Child> program = start({"--scale", std::to_string(Scale)});
+    std::optional<Geometry> window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, Screen * Scale);
+    tool({"xdotool", "mousemove", "--sync", std::to_string(window->x + 10), std::to_string(window->y + 10)});
+    tool({"xdotool", "windowfocus", std::to_string(window->id)});
+    ASSERT_EQ(tool({"xdotool", "key", "F2"}).status, 0);
+    window = windowOnce([](const Geometry& g) { return g.width == (Screen + 240) * Scale; });
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, (Screen + 240) * Scale);
+    EXPECT_EQ(window->height, ScreenRows * Scale);
+    for (std::size_t s = 0; s < frames.size(); ++s) {
+        if (s > 0) {
+            for (const Tap& tap : stages[s - 1].taps) {
+                click(*window, view, tap);
+            }
+            if (!stages[s - 1].xkey.empty()) {
+                ASSERT_EQ(tool({"xdotool", "key", stages[s - 1].xkey}).status, 0);
+            }
+            tool({"xdotool", "mousemove", "--sync", "1270", "1010"});
+        }
+        std::string where;
+        EXPECT_EQ(settleOn(*window, view, frames[s], where), 0) << "stage " << s << ": first at " << where;
+    }
+    quit(*window);
+    ASSERT_TRUE(program->wait(15000)) << "Ctrl+Q did not end the program";
+
+    // Kept between runs, in a file of its own beside the store.
+    EXPECT_EQ(readFile(store_.path() + "/analysis-panel"), "shown\n");
+    program = start({"--scale", std::to_string(Scale)});
+    window = findWindow();
+    ASSERT_TRUE(window) << program->err();
+    EXPECT_EQ(window->width, (Screen + 240) * Scale);
+    quit(*window);
+    const std::optional<int> status = program->wait(15000);
+    ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
     EXPECT_EQ(*status, 0) << program->err();
 }

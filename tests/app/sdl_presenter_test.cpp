@@ -252,6 +252,10 @@ TEST(SdlSound, ADeviceThatGoesAwayLeavesTheGameSilentAndSaysSoOnce) {
     testing::internal::CaptureStderr();
     std::unique_ptr<platform::sdl::SdlPresenter> presenter = platform::sdl::SdlPresenter::create({});
     ASSERT_NE(presenter, nullptr) << testing::internal::GetCapturedStderr();
+    // The device opens with the first frame.
+    EXPECT_EQ(presenter->soundDevice(), 0u);
+    const std::vector<std::uint32_t> pixels(platform::ScreenWidth * platform::ScreenHeight);
+    presenter->present(platform::Frame{pixels.data(), platform::ScreenWidth, platform::ScreenHeight});
     const std::uint32_t device = presenter->soundDevice();
     ASSERT_NE(device, 0u);
     const std::vector<std::uint8_t>& asterisk = platform::messageBeepWave(MB_ICONASTERISK);

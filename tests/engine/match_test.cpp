@@ -3,6 +3,7 @@
 #include "engine/match.h"
 #include "engine/turned_board.h"
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "game/rules.h"
 
@@ -20,10 +21,10 @@ namespace {
 using States = std::array<std::int32_t, PointCount>;
 
 States startStates() {
-    setStartPosition();
+    const Position start = startPosition();
     States s{};
     for (int p = 0; p < PointCount; ++p) {
-        s[p] = board[p].state;
+        s[p] = start.states[p];
     }
     return s;
 }
@@ -151,6 +152,37 @@ std::vector<WhiteTurn> whiteTurns() {
         }
     }
     return turns;
+}
+
+// The engine plays on positions of its own: a match of every kind of mover leaves the live game
+// as it found it.
+TEST_F(Match, LeavesTheLiveGameAlone) {
+    for (BoardPoint& point : board) {
+        point.state = Wall;
+        point.reached = 7;
+    }
+    game.sideToMove = White;
+    game.selectedPoint = 9;
+    game.opponentLevel = Pro;
+    game.computerMoveCount = 33;
+    game.lastComputerFrom = 12;
+    game.lastComputerTo = 7;
+    for (const auto& [levelA, levelB] : {std::pair<int, int>{RandomMover, Novice}, {Amateur, Diehard}}) {
+        MatchGame g;
+        std::string error;
+        ASSERT_TRUE(playMatchGame(MatchRules{}, levelA, levelB, 5, 1, g, error)) << error;
+    }
+    for (const BoardPoint& point : board) {
+        EXPECT_EQ(point.state, Wall);
+        EXPECT_EQ(point.reached, 7);
+    }
+    EXPECT_EQ(game.sideToMove, White);
+    EXPECT_EQ(game.selectedPoint, 9);
+    EXPECT_EQ(game.opponentLevel, Pro);
+    EXPECT_EQ(game.computerMoveCount, 33);
+    EXPECT_EQ(game.lastComputerFrom, 12);
+    EXPECT_EQ(game.lastComputerTo, 7);
+    setStartPosition();
 }
 
 TEST_F(Match, WhiteChoosesOnTheTurnedBoardAsBlackOnTheTurnedPosition) {

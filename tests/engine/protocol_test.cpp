@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +113,13 @@ TEST(EngineProtocol, EveryBadLineGetsOneErrorAndTheNextLineIsRead) {
         "play " + Start + " w 9 0",  // not empty
         "play " + Start + " b 9 5",  // not Black's stone
         "bench now",
+        "review",       // no moves
+        "review 9-5 x", // not FROM-TO
+        "review 9-21",  // a point outside 0..20
+        "review 9--5",
+        "review 9-5 9-4", // Black has no stone on 9
+        "review 9-4",     // not linked
+        "review 9-5 " + std::string(60000, '1'),
         "match 5 1 2",     // too few fields
         "match 5 1 2 7 8", // too many
         "match 13 1 2 7",  // deeper than the engine searches
@@ -167,13 +175,14 @@ TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {
 TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
     unsetenv("QUINTAROLE_TABLE");
     const Session s = run("probe " + Start + " w\nchoose " + AfterWhite95 +
-                          " perfect -1 -1 1 0\nmatch perfect 1 2 1\nmatch 1 0 2 1 audit\n" + "probe " + Start + "\n");
-    ASSERT_EQ(s.lines.size(), 5u);
-    for (int i = 0; i < 4; ++i) {
+                          " perfect -1 -1 1 0\nmatch perfect 1 2 1\nmatch 1 0 2 1 audit\nreview 9-5 19-12\n" +
+                          "probe " + Start + "\n");
+    ASSERT_EQ(s.lines.size(), 6u);
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(s.lines[i].rfind("error: no table", 0), 0u) << s.lines[i];
         EXPECT_NE(s.lines[i].find("./run solve"), std::string::npos) << s.lines[i];
     }
-    EXPECT_EQ(s.lines[4], "error: probe takes 2 fields: BOARD SIDE");
+    EXPECT_EQ(s.lines[5], "error: probe takes 2 fields: BOARD SIDE");
     setenv("QUINTAROLE_TABLE", "/nonexistent/quintarole.table", 1);
     const Session missing = run("probe " + Start + " w\n");
     unsetenv("QUINTAROLE_TABLE");
@@ -181,4 +190,85 @@ TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
     EXPECT_EQ(missing.lines[0].rfind("error: cannot open the table /nonexistent/quintarole.table", 0), 0u)
         << missing.lines[0];
     EXPECT_EQ(missing.status, 1);
+}
+
+// A small table (3 and 4 stones a side, made in seconds) read by the engine, then damaged.
+TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
+    char name[] = "/tmp/engine-table-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string engine = std::string(QUINTAROLE_BINARY_DIR) + "/engine/quintarole-engine";
+    // A folder or a missing folder is refused at once, before any solving.
+    for (const std::string& target : {folder, folder + "/missing/t.table"}) {
+        const std::string said = folder + "/said.txt";
+        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())), 1);
+        std::ifstream in(said);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("solve: error: ", 0), 0u) << line;
+    }
+    const std::string table = folder + "/small.table";
+    ASSERT_EQ(std::system((engine + " solve --stones 4 --threads 4 " + table + " > /dev/null").c_str()), 0);
+    setenv("QUINTAROLE_TABLE", table.c_str(), 1);
+    // 4 against 3, White to move; its slot lies in class 4-3's blocks, and so do its moves' values.
+    const std::string position = "probe www..w.b..b.....b.... w\n";
+    const Session good = run(position);
+    ASSERT_EQ(good.lines.size(), 1u);
+    EXPECT_EQ(good.lines[0].rfind("probe: win ", 0), 0u) << good.lines[0];
+    EXPECT_EQ(good.status, 0);
+
+    // Every block of the file spoiled past the index: whatever the probe reads is damaged.
+    std::fstream file(table, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<long>(file.tellg());
+    for (long at = 8192; at < size; at += 64) {
+        file.seekg(at);
+        const char byte = static_cast<char>(file.get() ^ 0x20);
+        file.seekp(at);
+        file.put(byte);
+    }
+    file.close();
+    const Session damaged = run(position);
+    unsetenv("QUINTAROLE_TABLE");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(damaged.lines.size(), 1u);
+    EXPECT_EQ(damaged.lines[0].rfind("error: the table is damaged: ", 0), 0u) << damaged.lines[0];
+    EXPECT_EQ(damaged.status, 1);
+}
+
+// A known game reviewed by the whole table: when one is at hand (QUINTAROLE_TABLE, or where
+// ./run solve writes it). Drawn to ply 192, then White's 9-5 throws the draw and Black takes.
+TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    const std::string table = named != nullptr && *named != '\0'
+                                  ? named
+                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    if (!std::ifstream(table)) {
+        GTEST_SKIP() << "no table of the solved game at " << table << " (./run solve makes one)";
+    }
+    const std::string moves =
+        "20-12 17-10 18-1 10-17 1-10 17-1 10-17 1-10 12-7 10-8 13-20 11-6 7-5 15-11 20-2 6-4 5-7 3-15 7-12 "
+        "11-6 12-7 8-10 9-13 6-11 2-12 4-8 14-9 19-2 12-20 8-4 7-6 2-12 20-2 4-5 6-4 16-3 4-6 5-8 2-20 10-18 "
+        "17-16 12-7 16-17 18-14 20-2 7-5 2-20 8-4 17-1 5-7 1-10 4-8 10-18 7-12 6-7 8-6 7-4 12-2 9-5 15-19 "
+        "18-14 2-12 20-2 11-15 2-20 6-7 13-9 7-6 20-13 12-7 5-8 19-12 9-5 6-11 0-9 12-2 4-6 7-12 9-0 2-19 "
+        "13-20 19-2 6-4 11-16 14-9 2-19 9-13 3-11 4-6 16-17 5-4 12-7 8-10 19-12 10-8 17-1 4-5 15-3 6-4 11-16 "
+        "0-14 16-11 13-9 3-15 4-6 15-19 6-4 7-6 14-18 19-2 9-14 2-19 14-9 11-16 20-13 1-17 9-14 19-15 13-20 "
+        "12-19 5-7 15-3 20-2 6-11 14-9 19-15 8-5 17-10 2-20 16-17 4-6 3-16 18-1 16-3 7-12 3-16 5-7 16-3 9-5 "
+        "10-18 12-2 18-14 5-8 14-18 1-10 18-14 2-12 17-1 12-2 3-16 7-4 14-18 4-5 18-14 6-7 1-18 5-9 15-3 "
+        "9-13 11-6 2-12 16-11 10-1 3-15 12-2 15-3 2-12 11-15 12-2 15-19 20-12 19-15 7-5 18-10 5-9 6-7 9-5 "
+        "7-6 2-19 3-16 12-7 15-11 5-9 16-3 19-12 11-15 7-4 3-16 12-7 15-19 13-0 19-12 9-5 14-9";
+    setenv("QUINTAROLE_TABLE", table.c_str(), 1);
+    const Session s = run("review " + moves + "\n");
+    if (named == nullptr) {
+        unsetenv("QUINTAROLE_TABLE");
+    }
+    ASSERT_EQ(s.lines.size(), 195u);
+    EXPECT_EQ(s.lines[0], "review: 1 White 20-12 draw: keeps the draw");
+    for (int ply = 1; ply <= 192; ++ply) {
+        EXPECT_NE(s.lines[ply - 1].find(" draw: keeps the draw"), std::string::npos) << s.lines[ply - 1];
+    }
+    EXPECT_EQ(s.lines[192], "review: 193 White 9-5 loses in 2: throws the draw away: now loses");
+    EXPECT_EQ(s.lines[193], "review: 194 Black 14-9 wins in 1: keeps the win, quickest");
+    EXPECT_EQ(s.lines[194], "review: 194 plies, Black won; first mistakes: White at ply 193, Black none");
+    EXPECT_EQ(s.status, 0);
 }

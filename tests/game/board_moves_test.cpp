@@ -298,27 +298,3 @@ TEST(Moves, ReachedMarksExactlyTheStonesOfTheSideToMove) {
     }
 }
 
-TEST(Captures, TheLiveFloodPrimitivesAgreeWithTheRule) {
-    // Black 13 and 20 are one group, Black 3 and 14 groups of their own.
-    setPosition("w..b.w.......bb.....b", White);
-    EXPECT_EQ(liveLibertyCount(-1), 0);
-    EXPECT_EQ(liveLibertyCount(20), 2);
-    EXPECT_EQ(liveLibertyCount(13), 1);
-    for (BoardPoint& point : board) {
-        point.reached = 0;
-    }
-    markLiveGroup(20, Black); // the flood passes only through Black stones
-    for (int p = 0; p < PointCount; ++p) {
-        EXPECT_EQ(board[p].reached != 0, p == 13 || p == 20) << "point " << p;
-    }
-    // After White's 5-9 of the two-groups position: Black 13 and 14 have lost their last liberty.
-    setPosition("w..b.....w.b.bb.b.w.w", Black);
-    const std::uint32_t surrounded = surroundedStones(livePosition().states, Black);
-    EXPECT_EQ(surrounded, (1u << 13) | (1u << 14));
-    captureLiveGroups(Black);
-    for (int p = 0; p < PointCount; ++p) {
-        const bool doomed = p == 13 || p == 14;
-        EXPECT_EQ(board[p].state == Doomed, doomed) << "point " << p;
-        EXPECT_EQ(board[p].reached != 0, p == 3 || p == 11 || p == 16) << "point " << p;
-    }
-}

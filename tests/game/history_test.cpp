@@ -1,5 +1,6 @@
 // The history ring on its own: positions stored by hand, Undo and Redo without a window.
 #include "game/board.h"
+#include "game/captures.h"
 #include "game/game_record.h"
 #include "game/history.h"
 

@@ -61,12 +61,9 @@ TEST(Allocation, AMoveChoiceAllocatesNothing) {
     for (const char* position : positions) {
         for (int level : {Novice, Amateur, Pro, Diehard}) {
             setPosition(position);
-            game.opponentLevel = level;
-            game.computerMoveCount = 3;
-            game.lastComputerFrom = game.lastComputerTo = -1;
-            int from = -1, to = -1;
+            const Position held = positionOf(position);
             const long before = allocations.load();
-            const bool moved = level < 2 ? chooseNoviceMove(from, to) : chooseSearchMove(from, to);
+            const bool moved = chooseComputerMove(held, {level, -1, -1, 3, 0}).moved;
             counted += allocations.load() - before;
             EXPECT_TRUE(moved);
         }

@@ -4,25 +4,27 @@
 
 namespace {
 
-TEST(AnalysisBoard, LoadCopiesLinksStatesAndMarksAndSyncLeavesTheLinks) {
-    setStartPosition();
-    board[3].reached = 1;
+TEST(AnalysisBoard, LoadTakesTheLinksAndAPositionItsStatesSideAndMarks) {
     loadAnalysisBoard();
     for (int p = 0; p < PointCount; ++p) {
         for (int k = 0; k < LinkSlots; ++k) {
             EXPECT_EQ(analysisBoard[p].links[k], board[p].links[k]);
         }
-        EXPECT_EQ(analysisBoard[p].state, board[p].state);
     }
-    EXPECT_EQ(analysisBoard[3].reached, 1);
-    EXPECT_TRUE(analysisSetsInStep());
-
     analysisBoard[0].links[0] = 5;
-    board[4].state = White;
-    syncAnalysisBoard();
-    EXPECT_EQ(analysisBoard[0].links[0], 5);
-    EXPECT_EQ(analysisBoard[4].state, White);
-    EXPECT_TRUE(analysisSetsInStep());
+    Position position = startPosition();
+    position.states[4] = Doomed; // any state loads
+    for (const std::int32_t side : {White, Black}) {
+        position.sideToMove = side;
+        loadAnalysisPosition(position);
+        EXPECT_EQ(analysisSide, side);
+        for (int p = 0; p < PointCount; ++p) {
+            EXPECT_EQ(analysisBoard[p].state, position.states[p]) << p;
+            EXPECT_EQ(analysisBoard[p].reached, position.states[p] == side) << p;
+        }
+        EXPECT_TRUE(analysisSetsInStep());
+    }
+    EXPECT_EQ(analysisBoard[0].links[0], 5); // a position leaves the links as loaded
     analysisBoard[0].links[0] = board[0].links[0];
 }
 
@@ -123,12 +125,17 @@ TEST(AnalysisBoard, NeighbourTests) {
     EXPECT_TRUE(hemmedByOpponent(-1));
     EXPECT_FALSE(hasOpponentNeighbour(-1, true));
     EXPECT_FALSE(hasFriendlyNeighbour(4));
+    for (int p = 0; p < PointCount; ++p) {
+        for (int q = -1; q < PointCount; ++q) {
+            EXPECT_EQ(areLinked(p, q), pointsLinked(p, q)) << p << "-" << q;
+        }
+    }
     EXPECT_TRUE(areLinked(4, 5));
     EXPECT_FALSE(areLinked(4, 9));
     place({8}, {5, 6});
     EXPECT_FALSE(hemmedByOpponent(4));
     EXPECT_TRUE(hasFriendlyNeighbour(4));
-    game.sideToMove = White; // the questions follow the side to move
+    setPosition(analysisText(), White); // the questions follow the side to move
     EXPECT_FALSE(hemmedByOpponent(4));
     EXPECT_TRUE(hasOpponentNeighbour(4, false));
 }

@@ -6,10 +6,11 @@
 #include "opponent/novice.h"
 #include "opponent/root_moves.h"
 #include "opponent/search.h"
-#include "platform/system/thread.h"
+#include "opponent/computer_move.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,21 +60,19 @@ void expectSameChoice(const reference::Query& q, int level, int index) {
     query.level = level;
     const reference::Result expected = reference::choose(query);
 
+    loadAnalysisBoard(); // as the program does once
+    Position position{};
     for (int p = 0; p < PointCount; ++p) {
-        board[p].state = q.states[p];
+        position.states[p] = q.states[p];
     }
-    loadAnalysisBoard();
-    game.sideToMove = Black;
-    game.opponentLevel = level;
-    game.lastComputerFrom = q.lastFrom;
-    game.lastComputerTo = q.lastTo;
-    game.computerMoveCount = q.count;
-    platform::setFixedTickCount(true, q.tick);
-    const std::string before = analysisText();
+    position.sideToMove = Black;
+    const std::string before = boardToText(position.states);
     const std::uint64_t nodesBefore = searchNodeCount;
-    int from = -7, to = -7;
-    const bool moved = level < 2 ? chooseNoviceMove(from, to) : chooseSearchMove(from, to);
-    platform::setFixedTickCount(false);
+    const ComputerMove chosen =
+        chooseComputerMove(position, {level, q.lastFrom, q.lastTo, q.count, q.tick});
+    const bool moved = chosen.moved;
+    const int from = chosen.from;
+    const int to = chosen.to;
 
     SCOPED_TRACE(testing::Message() << "position " << index << " level " << level << " board " << before);
     ASSERT_EQ(analysisText(), before);
@@ -125,6 +124,34 @@ class DifferentialWithTables : public testing::TestWithParam<LevelRun> {
 
 TEST_P(DifferentialWithTables, SameMoveScoreAndNodesAsThePlainVersion) {
     expectSameChoices(GetParam());
+}
+
+// Novice with Black down to three stones or fewer against four or more, where the liberty score
+// takes its other form: random play seldom gets there, so Black's stones beyond three are taken
+// off positions of play at random.
+TEST(NoviceDifferential, BlackDownToThreeStones) {
+    std::mt19937 random(3);
+    int compared = 0;
+    for (reference::Query q : randomQueries(300, 3)) {
+        std::vector<int> black;
+        for (int p = 0; p < PointCount; ++p) {
+            if (q.states[p] == Black) {
+                black.push_back(p);
+            }
+        }
+        std::shuffle(black.begin(), black.end(), random);
+        const std::size_t keep = 2 + random() % 2;
+        for (std::size_t i = keep; i < black.size(); ++i) {
+            q.states[black[i]] = Empty;
+        }
+        if (std::count(q.states, q.states + PointCount, White) >= 4) {
+            expectSameChoice(q, Novice, compared++);
+            if (testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GE(compared, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, Differential,

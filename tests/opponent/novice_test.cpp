@@ -6,6 +6,15 @@
 
 namespace {
 
+constexpr OpponentState NoPreviousMove{Novice, -1, -1, 2, 0};
+
+// Novice's choice on the position the analysis board holds.
+ComputerMove noviceChoice() {
+    ComputerMove move{};
+    move.moved = chooseNoviceMove(positionOf(analysisText()), NoPreviousMove, move.from, move.to);
+    return move;
+}
+
 struct EscapeCase {
     const char* what;
     std::initializer_list<int> black;
@@ -46,64 +55,88 @@ TEST(Novice, EscapeRecords) {
     }
 }
 
+// The liberty score, worked out by hand: Black's 0, 1 and 2 have three liberties each; White's
+// 3, 11, 15 and 16 have one each but 3, which has none. Down to three stones against four or
+// more, White's liberties stop counting and the spokes' ends and the centre cost 2.
+TEST(Novice, LibertyScoreDownToThreeStones) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int> black;
+        std::initializer_list<int> white;
+        int score; // for a move to 5; one to 0, 3 or 4 scores `spokes` (the same when not down)
+        int spokes;
+    };
+    const Case cases[] = {
+        {"three against four", {0, 1, 2}, {3, 11, 15, 16}, 48 + 9, 48 + 9 - 2},
+        {"three against five", {0, 1, 2}, {3, 9, 11, 15, 16}, 48 + 8, 48 + 8 - 2},
+        {"two against four", {0, 1}, {3, 11, 15, 16}, 48 + 6, 48 + 6 - 2},
+        {"four against four", {0, 1, 2, 4}, {3, 11, 15, 16}, 2 * (24 - 3) + 13, 2 * (24 - 3) + 13},
+        {"three against three", {0, 1, 2}, {3, 15, 16}, 2 * (24 - 5) + 9, 2 * (24 - 5) + 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c.black, c.white);
+        EXPECT_EQ(libertyScore(5), c.score);
+        EXPECT_EQ(libertyScore(20), c.score);
+        for (int to : {0, 3, 4}) {
+            EXPECT_EQ(libertyScore(to), c.spokes) << "to " << to;
+        }
+    }
+}
+
 TEST(Novice, AWorkingEscapeIsBeatenOnlyByACapture) {
-    game.lastComputerFrom = game.lastComputerTo = -1;
     place({13, 16, 15}, {0, 20, 5});
-    int from = -5, to = -5;
-    ASSERT_TRUE(chooseNoviceMove(from, to));
-    EXPECT_EQ(from, 13);
-    EXPECT_EQ(to, 9);
+    ComputerMove move = noviceChoice();
+    ASSERT_TRUE(move.moved);
+    EXPECT_EQ(move.from, 13);
+    EXPECT_EQ(move.to, 9);
     place({13, 6, 16, 15}, {0, 20, 5, 3}); // Black 6 to 11 takes White 3
-    ASSERT_TRUE(chooseNoviceMove(from, to));
-    EXPECT_EQ(from, 6);
-    EXPECT_EQ(to, 11);
+    move = noviceChoice();
+    ASSERT_TRUE(move.moved);
+    EXPECT_EQ(move.from, 6);
+    EXPECT_EQ(move.to, 11);
 }
 
 TEST(Novice, ReversingTheLastMoveCostsNine) {
     setPosition(StartPosition);
-    game.lastComputerFrom = game.lastComputerTo = -1;
     std::int32_t plain = -32767;
     int from = -1, to = -1;
-    tryNoviceMove(11, 6, plain, from, to);
-    game.lastComputerFrom = 6;
-    game.lastComputerTo = 11;
+    tryNoviceMove(NoPreviousMove, 11, 6, plain, from, to);
     std::int32_t reversed = -32767;
-    tryNoviceMove(11, 6, reversed, from, to);
+    tryNoviceMove({Novice, 6, 11, 2, 0}, 11, 6, reversed, from, to);
     EXPECT_EQ(plain - reversed, 9);
-    game.lastComputerFrom = game.lastComputerTo = -1;
 }
 
 TEST(Novice, AnEqualScoreKeepsTheEarlierMove) {
     setPosition(StartPosition);
     std::int32_t score = -32767;
     int from = -1, to = -1;
-    tryNoviceMove(11, 6, score, from, to);
+    tryNoviceMove(NoPreviousMove, 11, 6, score, from, to);
     ASSERT_EQ(from, 11);
     from = to = -5;
-    tryNoviceMove(11, 6, score, from, to);
+    tryNoviceMove(NoPreviousMove, 11, 6, score, from, to);
     EXPECT_EQ(from, -5);
-    tryNoviceMove(11, 3, score, from, to); // 3 holds a stone: not tried
-    tryNoviceMove(11, -1, score, from, to);
+    tryNoviceMove(NoPreviousMove, 11, 3, score, from, to); // 3 holds a stone: not tried
+    tryNoviceMove(NoPreviousMove, 11, -1, score, from, to);
     EXPECT_EQ(from, -5);
 }
 
 TEST(Novice, WithoutAMoveNothingIsChosen) {
     place({0}, {9, 13, 14});
-    int from = 7, to = 7;
-    EXPECT_FALSE(chooseNoviceMove(from, to));
-    EXPECT_EQ(from, -1);
-    EXPECT_EQ(to, -1);
+    const ComputerMove move = noviceChoice();
+    EXPECT_FALSE(move.moved);
+    EXPECT_EQ(move.from, -1);
+    EXPECT_EQ(move.to, -1);
 }
 
 TEST(Novice, TheBoardIsLeftAsFound) {
-    game.lastComputerFrom = game.lastComputerTo = -1;
     for (const char* position : {"w..b.....w.b.wwbbbwbw", "b...bwb.w...bwb.wwbw.", "wbw....bwb......bbw.w"}) {
         setPosition(position);
-        int from = -1, to = -1;
-        ASSERT_TRUE(chooseNoviceMove(from, to));
-        EXPECT_EQ(analysisBoard[from].state, Black);
-        EXPECT_EQ(analysisBoard[to].state, Empty);
-        EXPECT_TRUE(areLinked(from, to));
+        const ComputerMove move = noviceChoice();
+        ASSERT_TRUE(move.moved);
+        EXPECT_EQ(analysisBoard[move.from].state, Black);
+        EXPECT_EQ(analysisBoard[move.to].state, Empty);
+        EXPECT_TRUE(areLinked(move.from, move.to));
         EXPECT_EQ(analysisText(), position);
         EXPECT_TRUE(analysisSetsInStep());
     }

@@ -1,12 +1,11 @@
-// One move, four ways: the tests' reference rules, the rules over a position value, the live
-// board's move and the search's move over point sets must agree on every position tried.
+// One move, three ways: the tests' reference rules, the rules over a position value and the live
+// board's move must agree on every position tried.
 #include "support/analysis_fixture.h"
 #include "support/random_positions.h"
 #include "support/reference.h"
 
 #include "game/captures.h"
 #include "game/rules.h"
-#include "opponent/search.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +55,7 @@ int countOf(const std::int32_t states[PointCount], std::int32_t side) {
 
 } // namespace
 
-TEST(RulesAgreement, EveryLegalMoveOfManyRandomPositionsComesOutAlikeFourWays) {
+TEST(RulesAgreement, EveryLegalMoveOfManyRandomPositionsComesOutAlikeThreeWays) {
     std::mt19937 random(2026);
     int moves = 0;
     int captures = 0;
@@ -110,7 +109,7 @@ TEST(RulesAgreement, EveryLegalMoveOfManyRandomPositionsComesOutAlikeFourWays) {
                 ASSERT_EQ(outcome.winner, winner);
                 ASSERT_EQ(outcome.gameOver, winner != NoSide);
 
-                setPosition(before, side);
+                setLivePosition(positionOf(before, side));
                 game.status = InPlay;
                 game.winner = NoSide;
                 game.selectedPoint = from;
@@ -122,13 +121,6 @@ TEST(RulesAgreement, EveryLegalMoveOfManyRandomPositionsComesOutAlikeFourWays) {
                 ASSERT_EQ(game.winner, winner);
                 ASSERT_EQ(game.status, winner != NoSide ? GameOverPending : InPlay);
 
-                setPosition(before, side);
-                SavedPosition saved;
-                applySearchMove(side, from, to, saved);
-                ASSERT_EQ(analysisText(), after);
-                ASSERT_TRUE(analysisSetsInStep());
-                restoreSearchPosition(saved);
-                ASSERT_EQ(analysisText(), before);
 
                 ++moves;
                 captures += taken > 0;

@@ -36,15 +36,9 @@ struct Choice {
 
 Choice choose(std::string_view position, int level, int count, DWORD tick = 0, int lastFrom = -1,
               int lastTo = -1) {
-    setPosition(position);
-    game.opponentLevel = level;
-    game.computerMoveCount = count;
-    game.lastComputerFrom = lastFrom;
-    game.lastComputerTo = lastTo;
-    platform::setFixedTickCount(true, tick);
+    loadAnalysisBoard();
     Choice c{};
-    c.moved = chooseSearchMove(c.from, c.to);
-    platform::setFixedTickCount(false);
+    c.moved = chooseSearchMove(positionOf(position), {level, lastFrom, lastTo, count, tick}, c.from, c.to);
     return c;
 }
 
@@ -136,12 +130,10 @@ TEST(Search, ANodeWithoutMovesIsWorthMinus32767) {
     EXPECT_EQ(rootMoves.count, 0);
 
     // chooseSearchMove says so instead of inventing a move.
-    game.opponentLevel = Amateur;
-    game.computerMoveCount = 5;
-    int from = 3, to = 3;
-    EXPECT_FALSE(chooseSearchMove(from, to));
-    EXPECT_EQ(from, -1);
-    EXPECT_EQ(to, -1);
+    const Choice none = choose(analysisText(), Amateur, 5);
+    EXPECT_FALSE(none.moved);
+    EXPECT_EQ(none.from, -1);
+    EXPECT_EQ(none.to, -1);
     EXPECT_EQ(analysisText(), "bb.......ww..ww..ww..");
 }
 
@@ -164,16 +156,6 @@ TEST(Search, AlphaEqualToBetaGoesOn) {
     EXPECT_EQ(best, alphaBetaSearch(Black, 1, -32767, 32767));
 }
 
-TEST(Search, ApplyAndRestoreAMoveThatCaptures) {
-    place({16, 15, 6}, {3});
-    SavedPosition saved;
-    applySearchMove(Black, 6, 11, saved);
-    EXPECT_EQ(analysisText(), "...........b...bb....");
-    EXPECT_TRUE(analysisSetsInStep());
-    restoreSearchPosition(saved);
-    EXPECT_EQ(analysisText(), "...w..b........bb....");
-    EXPECT_TRUE(analysisSetsInStep());
-}
 
 // Positions from random play to look for the fallbacks in.
 std::vector<std::string> randomBoards(int count, unsigned seed) {

@@ -12,6 +12,7 @@
 #include "support/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +188,78 @@ TEST_F(Dialogs, OptionsShowTheStoredChoicesAndCancelWritesNothing) {
     EXPECT_EQ(value, 1u);
 }
 
+// Options changed in all three values: one OK is one write transaction, so that a crash leaves the
+// three old values or the three new ones.
+TEST_F(Dialogs, OptionsOkIsOneWrite) {
+    setSetting(u"Opponent", NoviceButton);
+    setSetting(u"Tournament", 0);
+    setSetting(u"Gameover Sound", 0);
+    std::atomic<int>& journalsEnded = countFileSystemCalls().journalsEnded; // one a commit
+    TemporaryStore::restart(); // the next connection counts
+    DWORD value = 0;
+    getSetting(u"Opponent", value); // the store open before counting
+    const int before = journalsEnded.load();
+    open(OptionsDialog, optionsDialogProc,
+         {[&] { driver_.tap(control(dialog(), TournamentBox, true)); },
+          [&] { driver_.tap(control(dialog(), ProButton, true)); },
+          [&] { driver_.tap(control(dialog(), SoundBox, true)); }, [&] { tapOk(); }});
+    EXPECT_EQ(1, journalsEnded.load() - before);
+    TemporaryStore::restart();
+    for (const auto& [name, expected] : {std::pair{u"Opponent", DWORD{ProButton}}, std::pair{u"Tournament", 1u},
+                                         std::pair{u"Gameover Sound", 1u}}) {
+        ASSERT_TRUE(getSetting(name, value)) << platform::toUtf8(name);
+        EXPECT_EQ(expected, value) << platform::toUtf8(name);
+    }
+}
+
+// What the player chooses holds at once whatever the store does: kept while another program keeps
+// it busy (its own write under way, or the whole file held), and saved together once it is free;
+// held for this run only when the store cannot take it at all, which is said.
+TEST_F(Dialogs, OptionsChosenHoldAtOnceWhateverTheStoreDoes) {
+    enum class Store { WriteUnderWay, WholeFileHeld, Damaged };
+    for (Store kind : {Store::WriteUnderWay, Store::WholeFileHeld, Store::Damaged}) {
+        setSetting(u"Opponent", NoviceButton);
+        setSetting(u"Tournament", 0);
+        setSetting(u"Gameover Sound", 0);
+        TemporaryStore::restart();
+        const std::vector<char> saved = fileBytes(store_.file());
+        std::optional<BusyHolder> holder;
+        if (kind == Store::Damaged) {
+            writeFile(store_.file(), std::vector<char>(3000, 'z'));
+        } else {
+            holder.emplace(store_.file(), kind == Store::WriteUnderWay ? Lock::Immediate : Lock::Exclusive);
+        }
+        testing::internal::CaptureStderr();
+        open(OptionsDialog, optionsDialogProc,
+             {[&] { driver_.tap(control(dialog(), TournamentBox, true)); },
+              [&] { driver_.tap(control(dialog(), ProButton, true)); },
+              [&] { driver_.tap(control(dialog(), SoundBox, true)); }, [&] { tapOk(); }});
+        open(OptionsDialog, optionsDialogProc, {[&] {
+                 EXPECT_TRUE(checked(dialog(), ProButton));
+                 EXPECT_TRUE(checked(dialog(), TournamentBox));
+                 EXPECT_TRUE(checked(dialog(), SoundBox));
+                 driver_.key(VK_ESCAPE);
+             }});
+        // The next game plays them, and counts under that level.
+        EXPECT_EQ(Pro, readOpponentLevel());
+        DWORD value = 0;
+        EXPECT_TRUE(getSetting(u"Tournament", value));
+        EXPECT_EQ(1u, value);
+        holder.reset();
+        platform::finishStore();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (kind == Store::Damaged) {
+            EXPECT_EQ(1, countOf(said, "they hold until the game ends, and are lost then")) << said;
+            writeFile(store_.file(), saved);
+        } else {
+            EXPECT_EQ(0, countOf(said, "not saved")) << said;
+        }
+        TemporaryStore::restart();
+        ASSERT_TRUE(getSetting(u"Opponent", value));
+        EXPECT_EQ(kind == Store::Damaged ? DWORD{NoviceButton} : DWORD{ProButton}, value);
+    }
+}
+
 TEST_F(Dialogs, OptionsRefuseAStoredHumanOutsideTournaments) {
     setSetting(u"Opponent", HumanButton);
     setSetting(u"Tournament", 0);
@@ -287,9 +360,10 @@ TEST_F(Dialogs, TheScoreboardSelectsTheCurrentOpponentAndATapOnACountSelectsTheR
     EXPECT_EQ(result, IDOK);
 }
 
-// While another program keeps the store busy the scoreboard shows the counts it read last, and its
-// caption says that they were not read now; zeros that were never read are said to be so.
-TEST_F(Dialogs, TheScoreboardOfABusyStoreSaysThatItsCountsWereNotReadNow) {
+// While another program keeps the store busy the scoreboard shows what this run knows: the counts
+// it read last (zeros when it never read them) with its own results that wait for the store, and
+// its caption says that the counts may be behind.
+TEST_F(Dialogs, TheScoreboardOfABusyStoreShowsWhatThisRunKnows) {
     storeScores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     const auto caption = [] {
         WCHAR text[64] = {};
@@ -298,21 +372,32 @@ TEST_F(Dialogs, TheScoreboardOfABusyStoreSaysThatItsCountsWereNotReadNow) {
     };
     struct Case {
         bool busy;
+        bool winWhileBusy;
         const char16_t* caption;
         const char16_t* proWins;
     };
-    for (const Case& c : {Case{true, u"Store busy: counts not read", u"0"}, Case{false, u"", u"7"},
-                          Case{true, u"Store busy: counts as last read", u"7"}}) {
+    for (const Case& c : {Case{true, true, u"Store busy: counts may be behind", u"1"}, Case{false, false, u"", u"8"},
+                          Case{true, false, u"Store busy: counts may be behind", u"8"},
+                          Case{true, true, u"Store busy: counts may be behind", u"9"}}) {
         TemporaryStore::restart();
         std::optional<BusyHolder> holder;
         if (c.busy) {
             holder.emplace(store_.file());
+        }
+        if (c.winWhileBusy) {
+            game.scoreSlot = ProSlot;
+            game.winner = White;
+            game.drawAgreed = 0;
+            recordTournamentResult();
         }
         open(ScoreboardDialog, scoreboardDialogProc, {[&] {
                  EXPECT_EQ(caption(), c.caption);
                  EXPECT_EQ(listText(scoreboardLists[1], 2), c.proWins);
                  tapOk();
              }});
+        // A result kept in one run is counted once the store is free, before that run ends.
+        holder.reset();
+        platform::finishStore();
     }
 }
 

@@ -66,8 +66,10 @@ TEST(ScoreboardStoreFaults, AReadOnlyStoreCountsNothingAndTheNextStartReadsTheLa
                   const bool said = countOf(testing::internal::GetCapturedStderr(), "quintarole:") == 1;
                   std::vector<USHORT> expected(15, 0);
                   expected[6] = 1;
-                  return refused && said && readOpponentLevel() == Pro && storedCounters() == expected ? 0
-                                                                                                       : 1;
+                  // The choice that could not be saved holds for this run only.
+                  return refused && said && readOpponentLevel() == Diehard && storedCounters() == expected
+                             ? 0
+                             : 1;
               }));
     std::filesystem::permissions(store.directory(), std::filesystem::perms::owner_all);
     TemporaryStore::restart();
@@ -111,7 +113,8 @@ TEST(ScoreboardStoreFaults, AResultWhileTheStoreIsBusyIsCountedWhenItIsFree) {
 }
 
 // Busy already at start-up: the owner's name could not be read, so the stand-in is used until the
-// store is free; then the real name is read and the game kept meanwhile is counted for the owner.
+// store is free, as is said once; then the real name is read and the game kept meanwhile is counted
+// for the owner.
 TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     TemporaryStore store;
     storeOwnerInformation(ownerField(u"Ann", u'\0'));
@@ -119,6 +122,7 @@ TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     storeCounters(oneToFifteen());
     TemporaryStore::restart();
     std::optional<BusyHolder> holder(std::in_place, store.file());
+    testing::internal::CaptureStderr();
     setOwner(u"");
     if (!readOwnerName(ownerName)) {
         setOwner(u"Dr. Quintarole");
@@ -132,7 +136,11 @@ TEST(ScoreboardStoreFaults, AStoreBusyAtStartUpCountsTheGameForTheRealOwner) {
     holder.reset();
     DWORD value = 0;
     accessSetting(u"Tournament", &value, ReadSetting); // any access after the store is free
+    catchUpOwnerName(); // as the next dialog or result does
     EXPECT_EQ(std::u16string(u"Ann"), std::u16string(ownerName));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, countOf(said, "plays on its default settings until the store is free, and then reads it"))
+        << said;
     std::vector<USHORT> expected = oneToFifteen();
     expected[5] += 1;
     EXPECT_EQ(expected, storedCounters());

@@ -188,11 +188,8 @@ TEST_F(UndoRedo, ThreeComputerMovesUndoneToTheStartAndRedoneAgain) {
 
 // The Novice chooser's move for the side to move; against itself it never finishes a game.
 std::pair<int, int> noviceMove(int) {
-    syncAnalysisBoard();
-    int from = -1;
-    int to = -1;
-    chooseNoviceMove(from, to);
-    return {from, to};
+    const ComputerMove move = chooseComputerMove(livePosition(), {Novice, -1, -1, 0, 0});
+    return {move.from, move.to};
 }
 
 TEST_F(UndoRedo, SixtyComputerMovesAllowFiftyFourUndos) {

@@ -22,12 +22,11 @@ TEST(PerfectPlayer, WinsInTheStoredPliesAndKeepsEveryDraw) {
         const int c = random() % 2 == 0 ? classOf(3, 4) : classOf(4, 3);
         const std::uint64_t slot = random() % x.classSize[c];
         const PositionValue start = view.at(c, slot);
-        if (start == NoPosition) {
-            continue;
-        }
         PointSet mover;
         PointSet other;
-        slotPosition(x, c, slot, mover, other);
+        if (slotKind(c, slot, mover, other) != SlotKind::Position) {
+            continue;
+        }
         Position position = positionFromSets(mover, other, White);
         const bool drawn = !isDecided(start);
         const int limit = drawn ? 60 : pliesOf(start);

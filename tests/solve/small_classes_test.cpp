@@ -280,7 +280,7 @@ TEST(SmallClasses, APositionItsImagesAndItsColourTwinProbeAlike) {
                 }
             }
         }
-        if (!allGroupsBreathe(t, sides[0], sides[1])) {
+        if (!allGroupsBreathe(t, sides[0], sides[1]) || !allGroupsBreathe(t, sides[1], sides[0])) {
             continue;
         }
         ProbeResult first;

@@ -1,4 +1,4 @@
-// Sets positions up on the live board and the analysis board, as the worker does before a move.
+// Sets positions up on the analysis board, as a chooser loads them.
 #pragma once
 
 #include "game/board.h"
@@ -13,18 +13,24 @@
 #include <string_view>
 
 // A position in boardFromText's letters, and besides D Doomed and # Wall, which no game holds but
-// a search leaves behind. Loads the board (links included) and puts `side` to move.
-inline void setPosition(std::string_view text, std::int32_t side = Black) {
+// a search leaves behind, with `side` to move.
+inline Position positionOf(std::string_view text, std::int32_t side = Black) {
     std::string inGame(text);
     std::replace(inGame.begin(), inGame.end(), 'D', '.');
     std::replace(inGame.begin(), inGame.end(), '#', '.');
-    std::int32_t states[PointCount];
-    ASSERT_TRUE(boardFromText(inGame, states)) << text;
+    Position position{};
+    position.sideToMove = side;
+    EXPECT_TRUE(boardFromText(inGame, position.states)) << text;
     for (int p = 0; p < PointCount; ++p) {
-        board[p].state = text[p] == 'D' ? Doomed : text[p] == '#' ? Wall : states[p];
+        position.states[p] = text[p] == 'D' ? Doomed : text[p] == '#' ? Wall : position.states[p];
     }
+    return position;
+}
+
+// Loads the analysis board (links included) with the position.
+inline void setPosition(std::string_view text, std::int32_t side = Black) {
     loadAnalysisBoard();
-    game.sideToMove = side;
+    loadAnalysisPosition(positionOf(text, side));
 }
 
 // The states of the analysis board as text, in the same letters.

@@ -297,6 +297,13 @@ bool reverses(int from, int to) {
     return to == lastFrom && from == lastTo;
 }
 
+bool spokeEndOrCentre(int p) {
+    return p == 0 || p == 1 || p == 2 || p == 3 || p == 4;
+}
+
+// Twice 24 less O's liberties, and S's liberties when S has no more stones than O. A side down to
+// three stones against four or more no longer looks at O's liberties at all, and avoids the
+// spokes' ends and the centre by 2.
 int libertyScore(int to) {
     int sStones = 0, oStones = 0, sLib = 0, oLib = 0;
     for (int p = 0; p < 21; ++p) {
@@ -308,15 +315,13 @@ int libertyScore(int to) {
             oLib += libertyCount(p);
         }
     }
-    int score = 2 * (24 - oLib);
+    const bool downToThree = sStones <= 3 && oStones >= 4;
+    int score = downToThree ? 2 * 24 : 2 * (24 - oLib);
     if (sStones <= oStones) {
         score += sLib;
     }
-    if (sStones <= 3 && oStones >= 4) {
-        score += 2 * oLib;
-        if (to <= 4) {
-            score -= 2;
-        }
+    if (downToThree && spokeEndOrCentre(to)) {
+        score -= 2;
     }
     return score;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -100,13 +102,16 @@ inline int countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Another program's connection that holds the store's write lock, as `sqlite3 store.db` with
-// BEGIN EXCLUSIVE does, until it lets go.
+// Another program's connection that holds a lock on the store until it lets go: the whole file, as
+// `sqlite3 store.db` with BEGIN EXCLUSIVE does, or the write lock only (BEGIN IMMEDIATE, a write of
+// its own under way), which lets reads through.
+enum class Lock { Exclusive, Immediate };
 class BusyHolder {
   public:
-    explicit BusyHolder(const std::string& file) {
+    explicit BusyHolder(const std::string& file, Lock kind = Lock::Exclusive) {
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        held_ = sqlite3_exec(db_, kind == Lock::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr,
+                             nullptr, nullptr) == SQLITE_OK;
     }
     ~BusyHolder() { release(); }
     BusyHolder(const BusyHolder&) = delete;
@@ -147,4 +152,34 @@ inline LONG writeSetting(DWORD value) {
         RegCloseKey(key);
     }
     return result;
+}
+
+// What SQLite asks of the file system, counted through a layer over the default one: every wait
+// for a lock (SQLite's waits sleep through it) and every journal that a commit ends. Connections
+// opened after the first call go through it.
+struct FileSystemCounts {
+    std::atomic<int> sleeps{0};
+    std::atomic<int> journalsEnded{0};
+};
+
+inline FileSystemCounts& countFileSystemCalls() {
+    static FileSystemCounts counts;
+    static sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs counting = [] {
+        sqlite3_vfs vfs = *real;
+        vfs.zName = "counting";
+        vfs.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++counts.sleeps;
+            return real->xSleep(real, microseconds);
+        };
+        vfs.xDelete = [](sqlite3_vfs*, const char* name, int sync) {
+            if (std::string_view(name).ends_with("-journal")) {
+                ++counts.journalsEnded;
+            }
+            return real->xDelete(real, name, sync);
+        };
+        return vfs;
+    }();
+    sqlite3_vfs_register(&counting, 1);
+    return counts;
 }

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -26,28 +28,8 @@ DWORD storedSetting(const std::string& file) {
     return value;
 }
 
-// Every wait for a lock, as SQLite's waits sleep through the file system's layer: counted.
-std::atomic<int> sleeps{0};
-int (*realSleep)(sqlite3_vfs*, int) = nullptr;
-
-int countedSleep(sqlite3_vfs* vfs, int microseconds) {
-    ++sleeps;
-    return realSleep(vfs, microseconds);
-}
-
-void countWaits() {
-    static sqlite3_vfs counting = [] {
-        sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
-        realSleep = vfs.xSleep;
-        vfs.zName = "counting-waits";
-        vfs.xSleep = countedSleep;
-        return vfs;
-    }();
-    sqlite3_vfs_register(&counting, 1);
-}
-
 TEST(BusyStore, IsWaitedForOnceKeepsWhatIsWrittenAndSavesItWhenFree) {
-    countWaits();
+    std::atomic<int>& sleeps = countFileSystemCalls().sleeps;
     for (const bool busyFromTheStart : {true, false}) {
         TemporaryStore store;
         ASSERT_EQ(ERROR_SUCCESS, writeSetting(1009));
@@ -80,6 +62,43 @@ TEST(BusyStore, IsWaitedForOnceKeepsWhatIsWrittenAndSavesItWhenFree) {
         EXPECT_EQ(1, countOf(said, "busy")) << said;
         EXPECT_EQ(1, countOf(said, "free again")) << said;
     }
+}
+
+// Another program's write under way lets reads through: what this program wrote meanwhile is kept,
+// read back as written (not as the store still holds it), waited for once only, and saved while
+// the program does nothing, without a word that it is saved before it is.
+TEST(BusyStore, APendingWriteOfAnotherProgramKeepsWhatIsWrittenAndItLandsWhileIdle) {
+    std::atomic<int>& sleeps = countFileSystemCalls().sleeps;
+    TemporaryStore store;
+    ASSERT_EQ(ERROR_SUCCESS, writeSetting(1009));
+    BusyHolder holder(store.file(), Lock::Immediate);
+    ASSERT_TRUE(holder.held());
+    testing::internal::CaptureStderr();
+    int waited = -1;
+    for (DWORD choice : {1010u, 1011u, 1007u}) {
+        EXPECT_EQ(ERROR_SUCCESS, writeSetting(choice));
+        waited = waited < 0 ? sleeps.load() : waited; // the first write's one wait
+        DWORD value = 0;
+        EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
+        EXPECT_EQ(choice, value);
+    }
+    EXPECT_EQ(waited, sleeps.load()) << "an access waited again for a store known to be busy";
+    EXPECT_TRUE(platform::storeIsBusy());
+    EXPECT_EQ(1009u, storedSetting(store.file()));
+
+    holder.release();
+    // No call of the program's from here on: the store's own thread saves what was kept.
+    for (int i = 0; i < 3000 && storedSetting(store.file()) != 1007u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(1007u, storedSetting(store.file()));
+    for (int i = 0; i < 3000 && platform::storeIsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(2, countOf(said, "quintarole:")) << said;
+    EXPECT_EQ(1, countOf(said, "kept busy")) << said;
+    EXPECT_EQ(1, countOf(said, "free again; what was kept is saved now.")) << said;
 }
 
 // At the end of the program what was kept gets one bounded wait; what a store still busy could

@@ -3,7 +3,9 @@
 #include "support/store.h"
 
 #include <array>
+#include <clocale>
 #include <cstring>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -250,6 +252,30 @@ TEST(CaseFolding, FoldsEachCodePointSimply) {
             << std::hex << static_cast<std::uint32_t>(c.from);
     }
     EXPECT_EQ(std::u16string(u"élodie \U00010428\xD800"), platform::foldText(u"ÉLODIE \U00010400\xD800"));
+}
+
+// Against the C library's own case mapping, every code point of Latin, Greek and Cyrillic: the
+// small and the capital form of a letter fold alike, folding twice changes nothing, and a sign
+// without case ('×', '÷') stays itself. Only the Turkish dotted and dotless i are folded apart, as
+// simple folding keeps them.
+TEST(CaseFolding, AgreesWithTheCLibraryOverLatinGreekAndCyrillic) {
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C.UTF-8"));
+    for (char32_t c = 0x80; c <= 0x52F; ++c) {
+        if (c == 0x130 || c == 0x131) {
+            continue;
+        }
+        const char32_t folded = platform::foldCase(c);
+        const auto lower = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+        const auto upper = static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
+        EXPECT_EQ(folded, platform::foldCase(folded)) << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_EQ(folded, platform::foldCase(lower)) << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_EQ(folded, platform::foldCase(upper)) << std::hex << static_cast<std::uint32_t>(c);
+        if (lower == c && upper == c) {
+            EXPECT_EQ(c, folded) << std::hex << static_cast<std::uint32_t>(c);
+        }
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 } // namespace

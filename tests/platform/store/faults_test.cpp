@@ -413,6 +413,25 @@ TEST(StoreLeftovers, AJournalOfAWriteCutShortIsRolledBackAndSaidOnce) {
     EXPECT_EQ("", sqlOnce(store.file(), "SELECT name FROM sqlite_schema WHERE name = 'filler'"));
 }
 
+// A write killed before it changed the store leaves a journal that SQLite does not roll back: empty,
+// or with a header of zeros. The next start removes it, says so once, and the store is as it was.
+TEST(StoreLeftovers, AJournalThatHoldsNothingIsRemovedAtTheNextStart) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{4616}, std::size_t{8720}}) {
+        TemporaryStore store;
+        storeOneSetting(1009);
+        TemporaryStore::restart();
+        writeFile(store.file() + "-journal", std::vector<char>(size, 0));
+        testing::internal::CaptureStderr();
+        DWORD value = 0;
+        EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
+        EXPECT_EQ(1009u, value);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::filesystem::exists(store.file() + "-journal")) << size;
+        EXPECT_EQ(1, countOf(said, "quintarole:")) << said;
+        EXPECT_EQ(1, countOf(said, "-journal beside the game store held nothing")) << said;
+    }
+}
+
 // A database that is sound but not the game's is named for what it is, and left alone.
 TEST(StoreFaults, ASoundDatabaseOfAnotherSchemaIsNotAGameStore) {
     for (const char* schema : {"CREATE TABLE notes (x); PRAGMA user_version = 1;",

@@ -138,6 +138,39 @@ TEST(StoreProcesses, TwoCopiesWritingAtOnceLoseNothing) {
     RegCloseKey(key);
 }
 
+// Steps run as one write: a copy killed between them leaves none of them.
+TEST(StoreProcesses, StepsInOneWriteAreAllStoredOrNoneAfterAKill) {
+    TemporaryStore store;
+    const auto setBoth = [](DWORD value, bool killBetween) {
+        platform::store::inOneWrite([value, killBetween] {
+            HKEY key = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Pair", 0, nullptr, 0, 0, nullptr, &key, nullptr);
+            RegSetValueExW(key, u"First", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+            if (killBetween) {
+                raise(SIGKILL);
+            }
+            RegSetValueExW(key, u"Second", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+            RegCloseKey(key);
+        });
+    };
+    setBoth(1, false);
+    EXPECT_EQ(128 + SIGKILL, inChildProcess([&] {
+                  setBoth(2, true);
+                  return 0;
+              }));
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Pair", 0, 0, &key));
+    for (LPCWSTR name : {u"First", u"Second"}) {
+        DWORD value = 0;
+        DWORD size = 4;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
+        EXPECT_EQ(1u, value);
+    }
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(store.file() + "-journal"));
+}
+
 TEST(StoreProcesses, AWriterKilledMidWriteLeavesNoHalfRecord) {
     TemporaryStore store;
     HANDLE db = openCounters();

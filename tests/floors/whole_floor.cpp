@@ -1,0 +1,4 @@
+// The program around one floor linked whole: it runs nothing, it only has to link.
+int main() {
+    return 0;
+}
