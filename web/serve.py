@@ -155,13 +155,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def gzipped(self, path, stat, f):
         key = (path, stat.st_mtime_ns, stat.st_size)
-        with self.packing:
-            data = self.packed.get(key)
+        with Handler.packing:
+            data = Handler.packed.get(key)
             if data is None:
                 # mtime 0: the same file gives the same bytes.
                 data = gzip.compress(f.read(), compresslevel=9, mtime=0)
-                self.packed = {k: v for k, v in self.packed.items() if k[0] != path}
-                self.packed[key] = data
+                # On the class: a handler lives for one request.
+                for old in [k for k in Handler.packed if k[0] == path]:
+                    del Handler.packed[old]
+                Handler.packed[key] = data
         return data
 
     def log_request(self, code="-", size="-"):

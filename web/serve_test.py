@@ -66,6 +66,13 @@ class ServeTest(unittest.TestCase):
                     self.assertIsNone(response.getheader("Content-Encoding"))
                     self.assertEqual(body, self.script)
 
+    def test_a_changed_file_is_sent_as_it_now_is(self):
+        path = pathlib.Path(self.folder.name) / "changing.js"
+        for version in (b"let a = 1;\n" * 300, b"let b = 2;\n" * 301):
+            path.write_bytes(version)
+            response, body = self.ask("/changing.js", **{"Accept-Encoding": "gzip"})
+            self.assertEqual(gzip.decompress(body), version)
+
     def test_the_page_and_what_is_not_compressed(self):
         response, body = self.ask("/", **{"Accept-Encoding": "gzip"})
         self.assertEqual((response.status, response.getheader("Content-Encoding")), (200, "gzip"))

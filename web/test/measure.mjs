@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web/site');
+const site = path.resolve(process.env.QUINTAROLE_WEB_SITE || path.join(root, 'build/web/site'));
 const rounds = Number(process.argv[2] || 11);
 const Position = 'choose w..b.w.....b.wwbbbwbw 8 -1 -1 2 0'; // Diehard, past the opening reply
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
