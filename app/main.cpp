@@ -37,7 +37,8 @@ constexpr const char* HelpAfterScript =
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
-    "Tap with the mouse. On the board, Ctrl+Q quits and Ctrl+A shows About.\n"
+    "Tap with the mouse. On the board, Ctrl+Q quits and Ctrl+A shows About. F2 shows the\n"
+    "analysis of the solved game beside the screen (QUINTAROLE_TABLE names its table).\n"
     "Without a sound device the game plays silently.\n";
 
 // The words of `text` in lines of at most 80 columns, each after `indent`.

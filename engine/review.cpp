@@ -53,18 +53,23 @@ bool answerReview(const std::vector<std::string_view>& fields, std::string& answ
     if (review.state == AnalysisState::Damaged) {
         return fail(answer, TableDamaged);
     }
+    const Position& last = line.positions().back();
+    const PositionAnalysis now = analysePosition(table, last);
+    if (now.state == AnalysisState::Damaged) {
+        return fail(answer, TableDamaged);
+    }
     answer.clear();
     for (const PlyReview& p : review.plies) {
         answer += "review: " + std::to_string(p.ply) + " " + sideName(p.side) + " " + moveName(p.from, p.to) +
-                  " " + (p.verdict == Verdict::Unknown ? "not in the table" : moveWords(p.after)) + ": " +
-                  verdictWords(p) + "\n";
+                  " " +
+                  (p.verdict == Verdict::Unknown ? std::string("not in the table")
+                                                 : moveWords(p.after) + ": " + verdictWords(p)) +
+                  "\n";
     }
-    const Position& last = line.positions().back();
     answer += "review: " + std::to_string(review.plies.size()) + " plies, ";
     if (gameIsOver(last)) {
         answer += std::string(sideName(winnerOnStones(last))) + " won";
     } else {
-        const PositionAnalysis now = analysePosition(table, last);
         answer += std::string(sideName(last.sideToMove)) + " to move, " +
                   (now.state == AnalysisState::Values ? positionWords(now.value, last.sideToMove)
                                                       : "not in the table");

@@ -166,10 +166,11 @@ INT_PTR optionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             },
             true);
         if (saved != ERROR_SUCCESS && saved != platform::ERROR_BUSY) {
-            std::fprintf(stderr,
-                         "quintarole: not saved: the options (opponent %u, tournament %s, game-over sound %s); "
-                         "they hold until the game ends, and are lost then.\n",
-                         static_cast<unsigned>(choice), tournament == 1 ? "on" : "off", soundOff == 1 ? "off" : "on");
+            std::fprintf(
+                stderr,
+                "quintarole: not saved: the options (opponent %u, tournament %s, game-over sound %s); "
+                "they hold until the game ends, and are lost then.\n",
+                static_cast<unsigned>(choice), tournament == 1 ? "on" : "off", soundOff == 1 ? "off" : "on");
         }
         EndDialog(dialog, IDOK);
         return TRUE;

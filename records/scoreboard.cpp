@@ -129,7 +129,8 @@ bool resetScoreRow(HANDLE database, LPCWSTR name, ScoreRecordBuffer* record, std
     // The other rows are written back as the record stands now: a buffer whose last read failed
     // holds nothing that may go over the record.
     CEOID identifier = 0;
-    if (!findOwnerRecord(database, name, identifier) || (identifier != 0 && !readScores(database, name, record))) {
+    if (!findOwnerRecord(database, name, identifier) ||
+        (identifier != 0 && !readScores(database, name, record))) {
         return false;
     }
     for (int i = 3 * row; i < 3 * row + 3; ++i) {
@@ -285,7 +286,8 @@ bool addResultsNotSaved(ScoreRecordBuffer& record) {
     std::lock_guard lock(keptResultsMutex);
     bool any = false;
     for (const KeptResult& kept : keptResults) {
-        if (kept.generation == platform::storeGeneration() && kept.position >= 0 && kept.position < ScoreCounters) {
+        if (kept.generation == platform::storeGeneration() && kept.position >= 0 &&
+            kept.position < ScoreCounters) {
             USHORT& counter = record.props[kept.position].val.uiVal;
             counter = counter < 0xFFFF ? static_cast<USHORT>(counter + 1) : counter;
             any = true;

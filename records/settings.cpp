@@ -3,8 +3,8 @@
 #include "game/handles.h"
 #include "platform/shell/shell.h"
 #include "platform/store/registry.h"
-#include "platform/wm/window.h"
 #include "platform/store/store.h"
+#include "platform/wm/window.h"
 #include "resources/ids.h"
 
 #include <map>
@@ -12,29 +12,35 @@
 
 namespace {
 
-// What the player chose this run: it holds in this run whatever the store does with it (kept
-// while another program keeps the store busy, refused by a full disk, or changed by another copy).
-std::map<std::u16string, DWORD> chosenThisRun;
-unsigned chosenGeneration = 0;
+// What this run knows of each value: what the player chose in it, which holds in this run whatever
+// the store does with it (kept while another program keeps the store busy, refused by a full disk,
+// or changed by another copy), else what was last read, for a store that another program holds
+// whole for a while.
+struct Known {
+    bool chosen = false;
+    DWORD value = 0;
+};
+std::map<std::u16string, Known> knownThisRun;
+unsigned knownGeneration = 0;
 
-std::map<std::u16string, DWORD>& chosen() {
-    if (chosenGeneration != platform::storeGeneration()) {
-        chosenThisRun.clear(); // the store was let go of: a new run
-        chosenGeneration = platform::storeGeneration();
+std::map<std::u16string, Known>& known() {
+    if (knownGeneration != platform::storeGeneration()) {
+        knownThisRun.clear(); // the store was let go of: a new run
+        knownGeneration = platform::storeGeneration();
     }
-    return chosenThisRun;
+    return knownThisRun;
 }
 
 } // namespace
 
 bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode) {
-    if (mode == ReadSetting) {
-        if (const auto it = chosen().find(name); it != chosen().end()) {
-            *value = it->second;
-            return true;
-        }
-    } else {
-        chosen()[name] = *value;
+    const auto it = known().find(name);
+    if (mode == ReadSetting && it != known().end() && it->second.chosen) {
+        *value = it->second.value;
+        return true;
+    }
+    if (mode == WriteSetting) {
+        known()[name] = {true, *value};
     }
     HKEY key = nullptr;
     DWORD disposition = 0;
@@ -48,6 +54,12 @@ bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode) {
         result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof(DWORD));
     }
     RegCloseKey(key);
+    if (mode == ReadSetting && result == ERROR_SUCCESS) {
+        known()[name] = {false, *value};
+    } else if (mode == ReadSetting && result == platform::ERROR_BUSY && it != known().end()) {
+        *value = it->second.value;
+        return true;
+    }
     return result == ERROR_SUCCESS;
 }
 

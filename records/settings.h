@@ -11,7 +11,8 @@ inline constexpr const WCHAR* SettingsKey = u"Software\\Ardenvale\\Quintarole";
 
 // Reads or writes one 4-byte value of the key; true when the registry call succeeded. After a
 // failed read the value is not to be relied on: every caller has its own default. A value written
-// in this run is read back as written for the rest of the run, whether the store took it or not.
+// in this run is read back as written for the rest of the run, whether the store took it or not;
+// one read before is read back as it was while another program keeps the store busy.
 bool accessSetting(LPCWSTR name, DWORD* value, SettingAccess mode);
 // The level chosen in the Options dialog; Novice when nothing usable is stored.
 OpponentLevel readOpponentLevel();

@@ -682,6 +682,11 @@ void SdlPresenter::fitWindow() {
 void SdlPresenter::toggleSidePanel() {
     sidePanel()->setShown(!geometry_.panel);
     geometry_.panel = sidePanel()->shown();
+    if (fullScreen_) {
+        // The window that full screen gives back grows or shrinks by the panel too.
+        windowed_[2] += (geometry_.panel ? 1 : -1) * SidePanelWidth * windowedScale_;
+        windowed_[3] = std::max(windowed_[3], geometry_.panel ? ScreenHeight * windowedScale_ : 0);
+    }
     keepWholeScreen();
     fitWindow();
 }
@@ -715,6 +720,7 @@ void SdlPresenter::toggleFullScreen() {
         }
         SDL_GetWindowPosition(window_, &windowed_[0], &windowed_[1]);
         SDL_GetWindowSize(window_, &windowed_[2], &windowed_[3]);
+        windowedScale_ = geometry_.scale;
         SDL_SetWindowBordered(window_, SDL_FALSE);
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);

@@ -124,6 +124,7 @@ class SdlPresenter final : public Presenter {
     bool pointerDown_ = false;
     bool fullScreen_ = false;
     int windowed_[4] = {};              // x, y, width and height of the window before it filled the display
+    int windowedScale_ = 1;             // its zoom then
     std::vector<std::uint32_t> frame_;  // the last frame, portrait
     std::vector<std::uint32_t> scaled_; // the window's pixels
     std::vector<std::uint32_t> panel_;  // the side panel, unzoomed

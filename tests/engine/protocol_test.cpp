@@ -42,6 +42,11 @@ Session run(const std::string& input) {
 }
 
 const std::string Start = "w..b.....w.b.wwbbbwbw";
+// The table the run was given, as it was before any test set or cleared QUINTAROLE_TABLE.
+const std::string TableGiven = [] {
+    const char* named = std::getenv("QUINTAROLE_TABLE");
+    return named != nullptr ? std::string(named) : std::string();
+}();
 const std::string AfterWhite95 = "w..b.w.....b.wwbbbwbw"; // White's 9-5
 
 TEST(EngineProtocol, AnswersChooseAndPlay) {
@@ -173,6 +178,9 @@ TEST(EngineProtocol, CarriageReturnsAndExtraBlanksAreAccepted) {
 } // namespace
 
 TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
+    // The table the run was given comes back at the end, for the tests that use it.
+    const char* given = std::getenv("QUINTAROLE_TABLE");
+    const std::string kept = given != nullptr ? given : "";
     unsetenv("QUINTAROLE_TABLE");
     const Session s = run("probe " + Start + " w\nchoose " + AfterWhite95 +
                           " perfect -1 -1 1 0\nmatch perfect 1 2 1\nmatch 1 0 2 1 audit\nreview 9-5 19-12\n" +
@@ -185,7 +193,11 @@ TEST(EngineProtocol, WithoutATableProbeAndThePerfectLevelSayHowToMakeOne) {
     EXPECT_EQ(s.lines[5], "error: probe takes 2 fields: BOARD SIDE");
     setenv("QUINTAROLE_TABLE", "/nonexistent/quintarole.table", 1);
     const Session missing = run("probe " + Start + " w\n");
-    unsetenv("QUINTAROLE_TABLE");
+    if (given != nullptr) {
+        setenv("QUINTAROLE_TABLE", kept.c_str(), 1);
+    } else {
+        unsetenv("QUINTAROLE_TABLE");
+    }
     ASSERT_EQ(missing.lines.size(), 1u);
     EXPECT_EQ(missing.lines[0].rfind("error: cannot open the table /nonexistent/quintarole.table", 0), 0u)
         << missing.lines[0];
@@ -201,7 +213,8 @@ TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
     // A folder or a missing folder is refused at once, before any solving.
     for (const std::string& target : {folder, folder + "/missing/t.table"}) {
         const std::string said = folder + "/said.txt";
-        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())), 1);
+        EXPECT_EQ(WEXITSTATUS(std::system((engine + " solve --stones 4 " + target + " > " + said).c_str())),
+                  1);
         std::ifstream in(said);
         std::string line;
         std::getline(in, line);
@@ -239,10 +252,8 @@ TEST(EngineProtocol, ADamagedTableIsOneErrorLineAndExitStatusOneNeverAValue) {
 // A known game reviewed by the whole table: when one is at hand (QUINTAROLE_TABLE, or where
 // ./run solve writes it). Drawn to ply 192, then White's 9-5 throws the draw and Black takes.
 TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
-    const char* named = std::getenv("QUINTAROLE_TABLE");
-    const std::string table = named != nullptr && *named != '\0'
-                                  ? named
-                                  : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
+    const std::string table =
+        !TableGiven.empty() ? TableGiven : std::string(QUINTAROLE_SOURCE_DIR) + "/build/quintarole.table";
     if (!std::ifstream(table)) {
         GTEST_SKIP() << "no table of the solved game at " << table << " (./run solve makes one)";
     }
@@ -259,7 +270,7 @@ TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
         "7-6 2-19 3-16 12-7 15-11 5-9 16-3 19-12 11-15 7-4 3-16 12-7 15-19 13-0 19-12 9-5 14-9";
     setenv("QUINTAROLE_TABLE", table.c_str(), 1);
     const Session s = run("review " + moves + "\n");
-    if (named == nullptr) {
+    if (TableGiven.empty()) {
         unsetenv("QUINTAROLE_TABLE");
     }
     ASSERT_EQ(s.lines.size(), 195u);
@@ -270,5 +281,31 @@ TEST(EngineProtocol, AKnownGameReviewedByTheWholeTable) {
     EXPECT_EQ(s.lines[192], "review: 193 White 9-5 loses in 2: throws the draw away: now loses");
     EXPECT_EQ(s.lines[193], "review: 194 Black 14-9 wins in 1: keeps the win, quickest");
     EXPECT_EQ(s.lines[194], "review: 194 plies, Black won; first mistakes: White at ply 193, Black none");
+    EXPECT_EQ(s.status, 0);
+}
+
+// With a small table (3 and 4 stones a side) the opening is not in it: review says so ply by ply
+// and still ends with its summary line.
+TEST(EngineProtocol, AReviewBeyondASmallTableSaysItsPliesAreNotInIt) {
+    char name[] = "/tmp/engine-review-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string table = folder + "/small.table";
+    const std::string engine = std::string(QUINTAROLE_BINARY_DIR) + "/engine/quintarole-engine";
+    ASSERT_EQ(std::system((engine + " solve --stones 4 --threads 4 " + table + " > /dev/null").c_str()), 0);
+    const char* given = std::getenv("QUINTAROLE_TABLE");
+    const std::string kept = given != nullptr ? given : "";
+    setenv("QUINTAROLE_TABLE", table.c_str(), 1);
+    const Session s = run("review 9-5 11-6\n");
+    if (given != nullptr) {
+        setenv("QUINTAROLE_TABLE", kept.c_str(), 1);
+    } else {
+        unsetenv("QUINTAROLE_TABLE");
+    }
+    std::filesystem::remove_all(folder);
+    const std::vector<std::string> expected = {
+        "review: 1 White 9-5 not in the table", "review: 2 Black 11-6 not in the table",
+        "review: 2 plies, White to move, not in the table; first mistakes: White none, Black none"};
+    EXPECT_EQ(s.lines, expected);
     EXPECT_EQ(s.status, 0);
 }

@@ -4,12 +4,16 @@
 #include "explorer/analysis.h"
 #include "game/board_text.h"
 #include "solve/perfect_play.h"
+#include "solve/table_file.h"
 
 #include "small_table.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -236,3 +240,60 @@ TEST(GameLine, FollowsTheLiveBoardThroughMovesUndoAndNewGames) {
 }
 
 } // namespace
+
+// A small table file (3 and 4 stones a side) answers as the values in memory do; once its blocks
+// are spoiled, what the analysis reads of it is a damaged table, never a value.
+TEST(Analysis, ATableFileAnswersAsTheSolveAndOnceDamagedSaysSo) {
+    SolvedValues solved;
+    solveStones(solved, 4, 4);
+    char folder[] = "/tmp/explorer-table-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/small.table";
+    TableHeader header;
+    std::string error;
+    ASSERT_TRUE(writeTable(solved, 4, path, 4, header, error)) << error;
+    const std::vector<Position> positions = samples(40, [](PositionValue) { return true; });
+    {
+        SolvedTable file;
+        ASSERT_TRUE(file.open(path, error)) << error;
+        for (const Position& p : positions) {
+            const PositionAnalysis fromFile = analysePosition(file, p);
+            const PositionAnalysis inMemory = analysePosition(smallTable(), p);
+            ASSERT_EQ(fromFile.state, AnalysisState::Values) << fromFile.why;
+            EXPECT_EQ(fromFile.value, inMemory.value) << boardToText(p.states);
+            ASSERT_EQ(fromFile.moves.size(), inMemory.moves.size());
+            for (std::size_t i = 0; i < fromFile.moves.size(); ++i) {
+                EXPECT_EQ(fromFile.moves[i].value, inMemory.moves[i].value);
+            }
+        }
+        // Five stones a side are not in this file.
+        EXPECT_EQ(analysePosition(file, fromText("w..b.....w.b.wwbbbwbw", White)).state,
+                  AnalysisState::NotHeld);
+    }
+    {
+        std::fstream bytes(path, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekg(0, std::ios::end);
+        const long size = static_cast<long>(bytes.tellg());
+        for (long at = 8192; at < size; at += 64) {
+            bytes.seekg(at);
+            const char byte = static_cast<char>(bytes.get() ^ 0x20);
+            bytes.seekp(at);
+            bytes.put(byte);
+        }
+    }
+    SolvedTable damaged;
+    const bool opened = damaged.open(path, error);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(opened) << error; // the header and the index are whole: the blocks are found out when read
+    int found = 0;
+    for (const Position& p : positions) {
+        const PositionAnalysis a = analysePosition(damaged, p);
+        EXPECT_NE(a.state, AnalysisState::Values) << boardToText(p.states);
+        found += a.state == AnalysisState::Damaged;
+        if (a.state == AnalysisState::Damaged) {
+            EXPECT_EQ(a.why, "the table is damaged");
+            EXPECT_TRUE(a.moves.empty());
+        }
+    }
+    EXPECT_EQ(found, static_cast<int>(positions.size()));
+}

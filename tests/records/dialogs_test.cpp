@@ -195,7 +195,7 @@ TEST_F(Dialogs, OptionsOkIsOneWrite) {
     setSetting(u"Tournament", 0);
     setSetting(u"Gameover Sound", 0);
     std::atomic<int>& journalsEnded = countFileSystemCalls().journalsEnded; // one a commit
-    TemporaryStore::restart(); // the next connection counts
+    TemporaryStore::restart();                                              // the next connection counts
     DWORD value = 0;
     getSetting(u"Opponent", value); // the store open before counting
     const int before = journalsEnded.load();
@@ -205,8 +205,8 @@ TEST_F(Dialogs, OptionsOkIsOneWrite) {
           [&] { driver_.tap(control(dialog(), SoundBox, true)); }, [&] { tapOk(); }});
     EXPECT_EQ(1, journalsEnded.load() - before);
     TemporaryStore::restart();
-    for (const auto& [name, expected] : {std::pair{u"Opponent", DWORD{ProButton}}, std::pair{u"Tournament", 1u},
-                                         std::pair{u"Gameover Sound", 1u}}) {
+    for (const auto& [name, expected] : {std::pair{u"Opponent", DWORD{ProButton}},
+                                         std::pair{u"Tournament", 1u}, std::pair{u"Gameover Sound", 1u}}) {
         ASSERT_TRUE(getSetting(name, value)) << platform::toUtf8(name);
         EXPECT_EQ(expected, value) << platform::toUtf8(name);
     }
@@ -376,9 +376,10 @@ TEST_F(Dialogs, TheScoreboardOfABusyStoreShowsWhatThisRunKnows) {
         const char16_t* caption;
         const char16_t* proWins;
     };
-    for (const Case& c : {Case{true, true, u"Store busy: counts may be behind", u"1"}, Case{false, false, u"", u"8"},
-                          Case{true, false, u"Store busy: counts may be behind", u"8"},
-                          Case{true, true, u"Store busy: counts may be behind", u"9"}}) {
+    for (const Case& c :
+         {Case{true, true, u"Store busy: counts may be behind", u"1"}, Case{false, false, u"", u"8"},
+          Case{true, false, u"Store busy: counts may be behind", u"8"},
+          Case{true, true, u"Store busy: counts may be behind", u"9"}}) {
         TemporaryStore::restart();
         std::optional<BusyHolder> holder;
         if (c.busy) {

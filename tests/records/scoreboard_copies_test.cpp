@@ -41,8 +41,8 @@ TEST(ScoreboardCopies, CopiesOnOneStoreCountEveryResultUnderTheirOwnLevel) {
     }
     std::vector<USHORT> expected(15, 0);
     for (int slot : {AmateurSlot, ProSlot, DiehardSlot}) {
-        expected[static_cast<std::size_t>(slot)] = Games - 10;    // wins
-        expected[static_cast<std::size_t>(slot + 2)] = 10;        // draws
+        expected[static_cast<std::size_t>(slot)] = Games - 10; // wins
+        expected[static_cast<std::size_t>(slot + 2)] = 10;     // draws
     }
     EXPECT_EQ(expected, storedCounters());
     EXPECT_EQ(1, scoreRecordCount());

@@ -29,6 +29,24 @@ void storeNumber(const WCHAR* name, DWORD value) {
               static_cast<BYTE>(value >> 24)});
 }
 
+// What was read before another program took the whole store is still what the game knows while it
+// holds it: a dialog opened meanwhile shows it, and does not put the default over it.
+TEST(Settings, AValueReadBeforeTheStoreWasHeldIsKnownWhileItIs) {
+    TemporaryStore store;
+    storeNumber(u"Opponent", DiehardButton);
+    storeNumber(u"Gameover Sound", 1);
+    EXPECT_EQ(Diehard, readOpponentLevel());
+    DWORD value = 0;
+    EXPECT_TRUE(accessSetting(u"Gameover Sound", &value, ReadSetting));
+    BusyHolder holder(store.file());
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(Diehard, readOpponentLevel());
+    value = 0;
+    EXPECT_TRUE(accessSetting(u"Gameover Sound", &value, ReadSetting));
+    EXPECT_EQ(1u, value);
+    EXPECT_FALSE(accessSetting(u"Tournament", &value, ReadSetting)); // never read: the caller's default
+}
+
 TEST(Settings, TheFirstReadCreatesTheKeyEmptyAndFails) {
     TemporaryStore store;
     DWORD value = 77;

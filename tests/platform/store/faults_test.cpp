@@ -432,6 +432,27 @@ TEST(StoreLeftovers, AJournalThatHoldsNothingIsRemovedAtTheNextStart) {
     }
 }
 
+// A copy killed while it built a new store leaves it under its building name: the next start
+// removes it and its journal, but not the one of a copy that is still building.
+TEST(StoreLeftovers, AStoreHalfBuiltByACopyThatDiedIsRemoved) {
+    TemporaryStore store;
+    storeOneSetting(1009);
+    TemporaryStore::restart();
+    const pid_t dead = startChildProcess([] { return 0; });
+    waitForChildProcess(dead);
+    const std::string deadBuild = store.file() + ".new-" + std::to_string(dead);
+    const std::string liveBuild = store.file() + ".new-" + std::to_string(getpid());
+    for (const std::string& file : {deadBuild, deadBuild + "-journal", liveBuild}) {
+        writeFile(file, std::vector<char>(512, 'x'));
+    }
+    DWORD value = 0;
+    EXPECT_EQ(ERROR_SUCCESS, readSetting(value));
+    EXPECT_EQ(1009u, value);
+    EXPECT_FALSE(std::filesystem::exists(deadBuild));
+    EXPECT_FALSE(std::filesystem::exists(deadBuild + "-journal"));
+    EXPECT_TRUE(std::filesystem::exists(liveBuild));
+}
+
 // A database that is sound but not the game's is named for what it is, and left alone.
 TEST(StoreFaults, ASoundDatabaseOfAnotherSchemaIsNotAGameStore) {
     for (const char* schema : {"CREATE TABLE notes (x); PRAGMA user_version = 1;",
