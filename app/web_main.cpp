@@ -13,9 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// A point of the load on the page's timeline (performance marks, which web/test/measure.mjs reads),
+// timed here: the page's thread may be busy when it takes the mark.
+void mark(const char* name) {
+    const double at = EM_ASM_DOUBLE({ return performance.timeOrigin + performance.now(); });
+    MAIN_THREAD_ASYNC_EM_ASM(
+        { performance.mark(UTF8ToString($0), {startTime : $1 - performance.timeOrigin}); }, name, at);
+}
+
+} // namespace
+
 int main() {
+    mark("quintarole:main");
     setenv("QUINTAROLE_FONT_DIR", QUINTAROLE_WEB_FONT_DIR, 1);
     platform::web::mountStore(QUINTAROLE_WEB_STORE_DIR);
+    mark("quintarole:store");
     platform::web::writeStoreThrough();
     platform::setStoreDirectory(QUINTAROLE_WEB_STORE_DIR);
     // The presenter stays in place to the end: a worker still running may wake it until then.

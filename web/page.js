@@ -11,6 +11,8 @@
 
   // The release's folder, where this script is and the game's other files are.
   const releaseFolder = new URL('.', document.currentScript.src).href;
+  // The sizes of the release's files as they are, which a host that compresses them does not say.
+  const releaseSizes = JSON.parse(document.currentScript.dataset.sizes || '{}');
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -216,8 +218,12 @@
     page.framesDrawn += 1;
     if (page.framesDrawn === 1) {
       page.firstFrameMs = performance.now(); // since the page's navigation began
+      performance.mark('quintarole:frame');
       loading.hidden = true;
       window.fetch = plainFetch;
+      if ('serviceWorker' in navigator) {
+        registerWorker();
+      }
     }
   }
 
@@ -254,7 +260,10 @@
   const plainFetch = window.fetch;
   function countingFetch(...request) {
     return plainFetch(...request).then((response) => {
-      const size = Number(response.headers.get('Content-Length'));
+      const url = String(response.url);
+      const name = url.startsWith(releaseFolder) ? url.slice(releaseFolder.length).split('?')[0] : '';
+      const packed = response.headers.get('Content-Encoding');
+      const size = releaseSizes[name] || (packed ? 0 : Number(response.headers.get('Content-Length')));
       if (!response.ok || !response.body || !(size > 0) || page.framesDrawn > 0) {
         return response;
       }
@@ -552,6 +561,7 @@
   }
 
   function start() {
+    performance.mark('quintarole:start');
     page.state = 'starting';
     window.Module = {
       locateFile: (name) => releaseFolder + name,
@@ -583,6 +593,7 @@
       },
       setStatus: loaderStatus,
       onRuntimeInitialized: () => {
+        performance.mark('quintarole:runtime');
         progress(90, 'Starting…');
         frameAddress = Module._quintarole_web_frame();
         page.state = 'running';
@@ -599,10 +610,22 @@
     };
     progress(5, 'Loading the game…');
     window.fetch = countingFetch;
-    const script = document.createElement('script');
-    script.src = releaseFolder + 'quintarole.js';
-    script.onerror = () => show('The game could not be loaded.', 'Try again');
-    document.body.appendChild(script);
+    // The program's script and its threads' starter are fetched once, here: the page and each
+    // thread take them from memory rather than asking the network (or the cache) again.
+    const inMemory = (name) => fetch(releaseFolder + name, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) {
+        throw new Error(name + ': ' + response.status);
+      }
+      return response.blob();
+    }).then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
+    Promise.all([inMemory('quintarole.js'), inMemory('quintarole.worker.js')]).then(([program, starter]) => {
+      Module.mainScriptUrlOrBlob = program;
+      Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter : releaseFolder + name);
+      const script = document.createElement('script');
+      script.src = program;
+      script.onerror = () => show('The game could not be loaded.', 'Try again');
+      document.body.appendChild(script);
+    }, () => show('The game could not be loaded.', 'Try again'));
   }
 
   // One copy at a time across the browser's tabs, as on the desktop: the tab that holds the lock
@@ -636,41 +659,24 @@
     });
   }
 
-  // The game's files come through the service worker once it controls the page, so that a first
-  // visit fetches each of them once. A page it will not control (a reload past it, a browser that
-  // refused it) plays from the network.
-  function whenServed(registered) {
-    const workers = navigator.serviceWorker;
-    if (workers.controller) {
-      return Promise.resolve();
-    }
-    return new Promise((resolve) => {
-      workers.addEventListener('controllerchange', resolve, { once: true });
-      registered.then((registration) => {
-        // A browser that blocks service workers may answer with no registration at all.
-        const coming = registration && (registration.installing || registration.waiting);
-        if (!coming) {
-          resolve();
-          return;
-        }
-        coming.addEventListener('statechange', () => coming.state === 'redundant' && resolve());
-      }, resolve);
-    });
+  // The service worker keeps the game's files for later visits and offline play, and adds the
+  // two headers where the host does not send them.
+  function registerWorker() {
+    const registered = navigator.serviceWorker.register('sw.js');
+    registered.catch(() => {});
+    return registered;
   }
 
   // Threads share memory only in a page isolated from other sites (the two headers); where the
   // host does not send them, the service worker adds them, from the next load on.
-  let served = Promise.resolve();
-  if ('serviceWorker' in navigator) {
-    const registered = navigator.serviceWorker.register('sw.js');
-    registered.catch(() => {});
-    served = whenServed(registered);
-  }
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem('quintarole-isolating');
-    served.then(claimAndStart);
+    // The game starts at once; the worker is registered after the first frame (draw), so that it
+    // takes the files the page has just fetched from the browser's cache, not from the network.
+    claimAndStart();
   } else if ('serviceWorker' in navigator && !sessionStorage.getItem('quintarole-isolating')) {
     sessionStorage.setItem('quintarole-isolating', '1');
+    registerWorker();
     navigator.serviceWorker.ready.then(() => location.reload());
   } else {
     page.state = 'unsupported';

@@ -7,16 +7,21 @@ FILES holds the files of one release (the programs Emscripten wrote, the page's 
 manifest and icons). They go into SITE/release-HASH/, HASH taken from their names and contents,
 so that no cache anywhere can mix the files of two releases. TEMPLATES holds index.html,
 engine.html and sw.js, the only files with fixed names: @RELEASE@ in them becomes the release's
-folder, and /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs.
+folder, /*@RELEASE_FILES@*/ in sw.js the list of the files the game needs, and @RELEASE_SIZES@
+in index.html their sizes. SITE/favicon.ico,
+asked for by browsers at the site's root whatever the page says, holds FILES/32x32.png.
 """
 import hashlib
+import json
 import os
+import re
 import shutil
 import struct
 import sys
 import zlib
 
 FIXED = ("index.html", "engine.html", "sw.js")
+FAVICON = "favicon.ico"
 
 
 def packed_png(data):
@@ -40,6 +45,25 @@ def packed_png(data):
     return b"".join(out)
 
 
+PACKAGE_ID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
+
+
+def steady_package_id(script, package):
+    """The loader with the id of its data package made from the package's bytes, not drawn at
+    random at each link: only a loader that keeps packages in IndexedDB reads it (this one does
+    not), and a random one would make every link a new release."""
+    digest = hashlib.sha256(package).hexdigest()
+    package_id = "-".join((digest[:8], digest[8:12], digest[12:16], digest[16:20], digest[20:32]))
+    return PACKAGE_ID.sub(f'"package_uuid":"{package_id}"'.encode(), script)
+
+
+def icon_of(png):
+    """An icon file holding one PNG image, as browsers read it."""
+    width, height = struct.unpack(">II", png[16:24])
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    return struct.pack("<HHH", 0, 1, 1) + entry + png
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -52,6 +76,10 @@ def main():
             data = f.read()
         if name.endswith(".png"):
             data = packed_png(data)
+        package = os.path.join(files, name[:-len(".js")] + ".data")
+        if name.endswith(".js") and os.path.isfile(package):
+            with open(package, "rb") as f:
+                data = steady_package_id(data, f.read())
         contents[name] = data
         digest.update(name.encode() + b"\0" + hashlib.sha256(data).digest())
     release = "release-" + digest.hexdigest()[:12]
@@ -60,7 +88,8 @@ def main():
     os.makedirs(site, exist_ok=True)
     for entry in os.listdir(site):
         path = os.path.join(site, entry)
-        if entry != release and (entry.startswith("release-") or entry in FIXED or entry in names):
+        if entry != release and (entry.startswith("release-") or entry in FIXED or entry in names or
+                                 entry == FAVICON):
             shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
     folder = os.path.join(site, release)
     os.makedirs(folder, exist_ok=True)
@@ -68,14 +97,20 @@ def main():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
+    # The files' sizes, for the page's count of its download (no name holds the ' that ends them).
+    sizes = json.dumps({name: len(data) for name, data in contents.items()}, separators=(",", ":"))
     # The game's files; the engine's page fetches its own when it is opened.
     game = [f"'{release}/{name}'" for name in names if not name.startswith("engine.")]
     for name in FIXED:
         with open(os.path.join(templates, name), encoding="utf-8") as f:
             text = f.read()
-        text = text.replace("@RELEASE@", release).replace("/*@RELEASE_FILES@*/", ", ".join(game))
+        text = (text.replace("@RELEASE@", release).replace("/*@RELEASE_FILES@*/", ", ".join(game))
+                .replace("@RELEASE_SIZES@", sizes))
         with open(os.path.join(site, name), "w", encoding="utf-8") as f:
             f.write(text)
+    if "32x32.png" in contents:
+        with open(os.path.join(site, FAVICON), "wb") as f:
+            f.write(icon_of(contents["32x32.png"]))
     print(release)
 
 

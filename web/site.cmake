@@ -37,7 +37,8 @@ endforeach()
 add_custom_target(quintarole_web_fonts DEPENDS ${fonts})
 target_link_options(quintarole PRIVATE ${web_common_links} ${font_links}
     # WinMain and its blocking message loop run on a worker; the page's thread stays free.
-    -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=1 -lidbfs.js
+    # Its pool holds the threads the first frame needs: the program's and the computer's.
+    -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=2 -sEXIT_RUNTIME=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main -sEXPORTED_RUNTIME_METHODS=HEAP32,HEAPU32,HEAPU8)
 add_dependencies(quintarole quintarole_web_fonts)
 set_property(TARGET quintarole APPEND PROPERTY LINK_DEPENDS ${fonts})

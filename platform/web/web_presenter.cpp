@@ -152,7 +152,7 @@ void WebPresenter::announce(LPCWSTR text) {
 }
 
 void WebPresenter::setDialogOpen(bool open) {
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.dialogOpen($0 !== 0); }, open ? 1 : 0);
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.dialogOpen(Boolean($0)); }, open ? 1 : 0);
 }
 
 void WebPresenter::setOrientation(int degrees) {

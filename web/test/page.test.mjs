@@ -5,6 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -562,7 +563,7 @@ test('the loading bar shows how far the download has come and goes at the first 
   const network = await context.newCDPSession(page);
   await network.send('Network.enable');
   await network.send('Network.emulateNetworkConditions',
-                     { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
+                     { offline: false, latency: 0, downloadThroughput: 5e5, uploadThroughput: -1 });
   await page.goto(address);
   await running(page);
   const seen = await page.evaluate(() => window.barSeen);
@@ -940,6 +941,20 @@ test('Chromium finds the page installable, and the engine page loads without a c
   assert.deepEqual(installabilityErrors, []);
   const { errors: manifestErrors } = await devtools.send('Page.getAppManifest');
   assert.deepEqual(manifestErrors, []);
+  // The installed game turns with the phone, and stays one app across releases.
+  const { data } = await devtools.send('Page.getAppManifest');
+  const manifest = JSON.parse(data);
+  assert.equal(manifest.orientation, 'any');
+  assert.ok(manifest.id, 'the manifest names its id');
+  const { appId } = await devtools.send('Page.getAppId');
+  assert.equal(appId, address);
+  // The site's own icon, where browsers look for it.
+  const favicon = await page.evaluate(async () => {
+    const response = await fetch('/favicon.ico', { cache: 'no-store' });
+    const bitmap = await createImageBitmap(await response.blob());
+    return [response.status, response.headers.get('Content-Type'), bitmap.width, bitmap.height];
+  });
+  assert.deepEqual(favicon, [200, 'image/x-icon', 32, 32]);
   // The icons the manifest names are there, at the sizes it says.
   const icons = await page.evaluate(async () => {
     const link = document.querySelector('link[rel=manifest]').href;
@@ -1033,6 +1048,23 @@ test('without the browser\'s storage the game plays on, says so once, and takes 
     assert.deepEqual(await noProgramComplaints(page), [], c.name);
     await context.close();
   }
+});
+
+// Linking the same sources again gives the same site, byte for byte: a returning player then
+// downloads only what a change changed. Last but one, as it builds the site the others serve.
+test('the same sources link into the same site, byte for byte', () => {
+  const contents = (folder) => Object.fromEntries(fs.readdirSync(folder, { recursive: true }).sort()
+    .filter((name) => fs.statSync(path.join(folder, name)).isFile())
+    .map((name) => [name, crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')]));
+  const before = contents(site);
+  const build = path.dirname(site);
+  for (const linked of ['quintarole.js', 'engine.js']) {
+    fs.rmSync(path.join(build, 'release-files', linked)); // linked again below
+  }
+  const made = spawnSync('cmake', ['--build', build, '--target', 'quintarole_site'],
+                         { encoding: 'utf8', env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+  assert.equal(made.status, 0, made.stdout + made.stderr);
+  assert.deepEqual(contents(site), before);
 });
 
 test('no page said an error', () => {
