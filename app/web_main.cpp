@@ -2,8 +2,8 @@
 // the browser presenter, with the fonts and the store where the page put them.
 #include "platform/store/store.h"
 #include "platform/system/resource.h"
-#include "platform/web/web_presenter.h"
-#include "platform/web/web_store.h"
+#include "platform/browser/web_presenter.h"
+#include "platform/browser/web_store.h"
 #include "platform/wm/presenter.h"
 #include "platform/wm/window.h"
 #include "shell/main_window.h"

@@ -3,7 +3,7 @@
 #include "game/game_record.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/store/store.h"
 #include "platform/system/crt.h"
 #include "records/scoreboard.h"

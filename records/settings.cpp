@@ -1,7 +1,7 @@
 #include "records/settings.h"
 
 #include "game/handles.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/store/registry.h"
 #include "platform/store/store.h"
 #include "platform/wm/window.h"

@@ -1,6 +1,6 @@
 // Menu 102 with the "Game" and "Tools" pop-ups, and menu-bar layout 102 that uses it.
 #include "platform/controls/menu.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/system/resource.h"
 #include "resources/ids.h"
 

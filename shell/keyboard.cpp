@@ -2,7 +2,7 @@
 
 #include "game/board.h"
 #include "game/moves.h"
-#include "platform/shell/keys.h"
+#include "platform/menubar/keys.h"
 #include "platform/wm/keyboard.h"
 #include "resources/ids.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/controls/dialog.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/system/types.h"
 #include "resources/ids.h"
 

@@ -1,7 +1,7 @@
 # The linker keeps the floors: each floor's library is linked whole (every object, wanted or not)
 # into a program with nothing but the floors below it, so a call from a floor to one above it fails
 # the build even where no program of the floor's own would pull that object in.
-set(floor_libraries platform_system platform_gdi platform_store platform_wm platform_controls platform_shell
+set(floor_libraries platform_system platform_gdi platform_store platform_wm platform_controls platform_menubar
     platform_headless quintarole_game quintarole_solve quintarole_explorer quintarole_opponent quintarole_records
     quintarole_shell quintarole_engine)
 if(QUINTAROLE_DESKTOP)

@@ -14,16 +14,16 @@ set(floors platform resources game solve explorer opponent records shell engine)
 
 # Inside platform/ the subsystems are floors too, and the presenters sit above all of them. A lower
 # subsystem that must reach up does so through something the upper one registers.
-set(subsystems system gdi store wm controls shell)
+set(subsystems system gdi store wm controls menubar)
 set(allowed_platform_system system)
 set(allowed_platform_gdi system gdi)
 set(allowed_platform_store system store)
 set(allowed_platform_wm system gdi store wm)
 set(allowed_platform_controls system gdi store wm controls)
-set(allowed_platform_shell ${subsystems})
+set(allowed_platform_menubar ${subsystems})
 set(allowed_platform_headless ${subsystems} headless)
 set(allowed_platform_sdl ${subsystems} sdl)
-set(allowed_platform_web ${subsystems} web)
+set(allowed_platform_browser ${subsystems} browser)
 
 set(faults "")
 # Every include in a file of `folder` (below SOURCE_DIR) that finds a file of the tree under

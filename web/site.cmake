@@ -14,7 +14,7 @@ set(web_common_links
     -sGLOBAL_BASE=65536)
 
 add_executable(quintarole ${CMAKE_CURRENT_SOURCE_DIR}/web_main.cpp $<TARGET_OBJECTS:resources>)
-target_link_libraries(quintarole PRIVATE quintarole_shell platform_web)
+target_link_libraries(quintarole PRIVATE quintarole_shell platform_browser)
 target_compile_options(quintarole PRIVATE -Wno-dollar-in-identifier-extension)
 target_compile_definitions(quintarole PRIVATE QUINTAROLE_WEB_FONT_DIR="${QUINTAROLE_WEB_FONT_DIR}"
                                               QUINTAROLE_WEB_STORE_DIR="${QUINTAROLE_WEB_STORE_DIR}")

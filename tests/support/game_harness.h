@@ -11,7 +11,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/headless/headless_presenter.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/store/store.h"
 #include "platform/system/resource.h"
 #include "platform/wm/presenter.h"

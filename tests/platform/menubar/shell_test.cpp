@@ -1,6 +1,6 @@
 // The shell's menu bar from the program's layout and its pop-ups, and the full-screen dialog set-up.
 #include "platform/controls/menu.h"
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "resources/ids.h"
 
 #include "support/dialog_driver.h"

@@ -1,4 +1,4 @@
-#include "platform/web/web_presenter.h"
+#include "platform/browser/web_presenter.h"
 
 #include <emscripten/em_asm.h>
 #include <emscripten/emscripten.h>

@@ -2,7 +2,7 @@
 // there live in memory; this wraps SQLite's own file layer so that the end of each write
 // transaction (the database lock dropping below RESERVED) copies the folder back to IndexedDB,
 // the program waiting until it is done: no file changes while the copy is taken.
-#include "platform/web/web_store.h"
+#include "platform/browser/web_store.h"
 
 #include <emscripten/em_asm.h>
 #include <emscripten/threading.h>

@@ -1,5 +1,5 @@
 // Full-screen dialogs and the activation helpers of the shell.
-#include "platform/shell/shell.h"
+#include "platform/menubar/shell.h"
 #include "platform/wm/presenter.h"
 
 BOOL SHInitDialog(SHINITDLGINFO* info) {
