@@ -614,7 +614,10 @@
       const again = () => fetch(releaseFolder + 'quintarole.wasm', { credentials: 'same-origin' })
         .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.instantiate(bytes, imports));
       module.then((response) => WebAssembly.instantiateStreaming(response, imports).catch(again))
-        .then((made) => receive(made.instance, made.module),
+        .then((made) => {
+          performance.mark('quintarole:module');
+          receive(made.instance, made.module);
+        },
               (error) => Module.onAbort('its module could not be loaded (' + error + ')'));
       return {};
     };
@@ -622,6 +625,7 @@
       Module.mainScriptUrlOrBlob = program;
       Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter : releaseFolder + name);
       Module.getPreloadedPackage = () => bytes;
+      performance.mark('quintarole:script');
       const script = document.createElement('script');
       script.src = program;
       script.onerror = () => show('The game could not be loaded.', 'Try again');
