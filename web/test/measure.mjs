@@ -3,7 +3,10 @@
 // trace, and a Diehard choice in the page against the same choice of the native engine. Medians
 // of interleaved runs, with the machine's load average.
 //
-//   node measure.mjs [ROUNDS]   (after ./run web has built build/web/site and release is built)
+//   node measure.mjs [ROUNDS [OTHER_SITE]]   (after ./run web has built build/web/site and release is built)
+//
+// OTHER_SITE, another build's site folder, has its loads measured too, in the same rounds, as a
+// before beside the after.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -16,11 +19,17 @@ import { chromium } from 'playwright-core';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const site = path.resolve(process.env.QUINTAROLE_WEB_SITE || path.join(root, 'build/web/site'));
 const rounds = Number(process.argv[2] || 11);
+const otherSite = process.argv[3] && path.resolve(process.argv[3]);
 const Position = 'choose w..b.w.....b.wwbbbwbw 8 -1 -1 2 0'; // Diehard, past the opening reply
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const server = spawn('python3', [path.join(root, 'web/serve.py'), site], { stdio: ['ignore', 'pipe', 'inherit'] });
-const address = await new Promise((resolve) => readline.createInterface({ input: server.stdout }).once('line', resolve));
+const servers = [];
+async function serve(folder) {
+  const server = spawn('python3', [path.join(root, 'web/serve.py'), folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve) => readline.createInterface({ input: server.stdout }).once('line', resolve));
+}
+const address = await serve(site);
 const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
 console.log(`load average before: ${load()}`);
 
@@ -68,32 +77,42 @@ function trace(page) {
     return at;
   });
 }
-const traces = { cold: [], warm: [] };
-const loads = { cold: [], warm: [] };
-for (let i = 0; i < rounds; ++i) {
-  // Cold: a browser that has never seen the page. Warm: a reload, its service worker in control.
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(address);
-  await page.waitForFunction(() => window.quintarole?.firstFrameMs !== null && window.quintarole?.state === 'running');
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  if (await page.evaluate(() => !navigator.serviceWorker.controller)) {
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-  }
-  loads.cold.push(await page.evaluate(() => window.quintarole.firstFrameMs));
-  traces.cold.push(await trace(page));
-  await page.reload();
-  await page.waitForFunction(() => window.quintarole?.firstFrameMs !== null);
-  loads.warm.push(await page.evaluate(() => window.quintarole.firstFrameMs));
-  traces.warm.push(await trace(page));
-  await context.close();
+const measured = [{ name: site, address, traces: { cold: [], warm: [] }, loads: { cold: [], warm: [] } }];
+if (otherSite) {
+  measured.push({ name: otherSite, address: await serve(otherSite), traces: { cold: [], warm: [] },
+                  loads: { cold: [], warm: [] } });
 }
-for (const kind of ['cold', 'warm']) {
-  console.log(`${kind} load to first frame: median ${median(loads[kind]).toFixed(0)} ms of ${rounds} ` +
-              `(${loads[kind].map((x) => x.toFixed(0)).join(' ')})`);
-  const names = Object.keys(traces[kind][0]).filter((name) => traces[kind].every((t) => name in t));
-  const steps = names.map((name) => [name, median(traces[kind].map((t) => t[name]))]).sort((a, b) => a[1] - b[1]);
-  console.log(`  trace (medians, ms): ${steps.map(([name, ms]) => `${name} ${ms.toFixed(0)}`).join(', ')}`);
+for (let i = 0; i < rounds; ++i) {
+  for (const { address: at, traces, loads } of measured) {
+    // Cold: a browser that has never seen the page. Warm: a reload, its service worker in control.
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(at);
+    await page.waitForFunction(() => window.quintarole?.firstFrameMs !== null && window.quintarole?.state === 'running');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    if (await page.evaluate(() => !navigator.serviceWorker.controller)) {
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    }
+    loads.cold.push(await page.evaluate(() => window.quintarole.firstFrameMs));
+    traces.cold.push(await trace(page));
+    await page.reload();
+    await page.waitForFunction(() => window.quintarole?.firstFrameMs !== null);
+    loads.warm.push(await page.evaluate(() => window.quintarole.firstFrameMs));
+    traces.warm.push(await trace(page));
+    await context.close();
+  }
+}
+for (const { name, traces, loads } of measured) {
+  if (otherSite) {
+    console.log(`${name}:`);
+  }
+  for (const kind of ['cold', 'warm']) {
+    console.log(`${kind} load to first frame: median ${median(loads[kind]).toFixed(0)} ms of ${rounds} ` +
+                `(${loads[kind].map((x) => x.toFixed(0)).join(' ')})`);
+    const names = Object.keys(traces[kind][0]).filter((step) => traces[kind].every((t) => step in t));
+    const steps = names.map((step) => [step, median(traces[kind].map((t) => t[step]))]).sort((a, b) => a[1] - b[1]);
+    console.log(`  trace (medians, ms): ${steps.map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(', ')}`);
+  }
 }
 console.log(`load average after: ${load()}`);
 
@@ -129,4 +148,4 @@ console.log(`  native median ${median(native).toFixed(1)} ms, page median ${medi
 
 engine.stdin.end();
 await browser.close();
-server.kill();
+servers.forEach((server) => server.kill());
