@@ -590,6 +590,7 @@
         dialogOpen: (open) => {
           dialogOpen = open;
         },
+        ...window.quintaroleAnalysis?.hooks, // the analysis panel's (analysis.js)
       },
       setStatus: loaderStatus,
       onRuntimeInitialized: () => {
@@ -597,6 +598,7 @@
         progress(90, 'Starting…');
         frameAddress = Module._quintarole_web_frame();
         page.state = 'running';
+        window.quintaroleAnalysis?.started();
         requestAnimationFrame(draw);
       },
       onExit: ended,
