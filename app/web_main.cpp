@@ -1,5 +1,6 @@
 // The program in a web page: the handheld program's WinMain on a worker thread of the page, over
 // the browser presenter, with the fonts and the store where the page put them.
+#include "app/web_analysis.h"
 #include "platform/store/store.h"
 #include "platform/system/resource.h"
 #include "platform/browser/web_presenter.h"
@@ -34,6 +35,7 @@ int main() {
     platform::setStoreDirectory(QUINTAROLE_WEB_STORE_DIR);
     // The presenter stays in place to the end: a worker still running may wake it until then.
     static platform::web::WebPresenter presenter;
+    presenter.setPoll(app::pollWebAnalysis);
     platform::setPresenter(&presenter);
     const int status = WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
     std::fflush(stdout);

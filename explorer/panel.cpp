@@ -79,6 +79,13 @@ PanelContent AnalysisPanel::content() const {
         }
         return c;
     }
+    if (!table_.ready() && !noTableWords_.empty()) {
+        c.value = noTableWords_;
+        if (!tableError_.empty()) {
+            c.value.push_back("(" + tableError_ + ")");
+        }
+        return c;
+    }
     if (!table_.ready()) {
         c.value = {"No table of the solved game: make one", "with ./run solve (it writes",
                    "build/quintarole.table), or name one", "with QUINTAROLE_TABLE. Looked for:"};

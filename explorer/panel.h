@@ -25,6 +25,9 @@ class AnalysisPanel {
     // `table` outlives the panel. `whereItLooks` lists the places a table was looked for.
     AnalysisPanel(const SolvedTable& table, std::vector<std::string> whereItLooks, std::string tableError);
 
+    // What the panel says without a table in place of how to make one here (the page's words).
+    void setNoTableWords(std::vector<std::string> words) { noTableWords_ = std::move(words); }
+
     // The live game as seen now; while `tournament` (a tournament game is running) no value shows.
     void follow(const Position& live, bool tournament);
 
@@ -42,6 +45,7 @@ class AnalysisPanel {
     const SolvedTable& table_;
     std::vector<std::string> whereItLooks_;
     std::string tableError_;
+    std::vector<std::string> noTableWords_;
     GameLine line_;
     bool tournament_ = false;
     int chosen_ = -1;

@@ -36,9 +36,15 @@ SolvedTable::~SolvedTable() = default;
 
 bool SolvedTable::open(const std::string& path, std::string& error) {
     auto opened = std::make_unique<TableFile>();
-    if (!opened->open(path, error)) {
-        return false;
-    }
+    return opened->open(path, error) && use(std::move(opened), path);
+}
+
+bool SolvedTable::open(std::unique_ptr<TableSource> source, const std::string& name, std::string& error) {
+    auto opened = std::make_unique<TableFile>();
+    return opened->open(std::move(source), name, error) && use(std::move(opened), name);
+}
+
+bool SolvedTable::use(std::unique_ptr<TableFile> opened, const std::string& path) {
     file_ = std::move(opened);
     view_ = TableView{};
     ready_ = true;

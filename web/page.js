@@ -583,12 +583,14 @@
         dialogOpen: (open) => {
           dialogOpen = open;
         },
+        ...window.quintaroleAnalysis?.hooks, // the analysis panel's (analysis.js)
       },
       onRuntimeInitialized: () => {
         performance.mark('quintarole:runtime');
         progress(90, 'Starting…');
         frameAddress = Module._quintarole_web_frame();
         page.state = 'running';
+        window.quintaroleAnalysis?.started();
         requestAnimationFrame(draw);
       },
       onExit: ended,

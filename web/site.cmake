@@ -13,8 +13,9 @@ set(web_common_links
     # no real data may lie there; WebAssembly would otherwise place static data from 1 KiB.
     -sGLOBAL_BASE=65536)
 
-add_executable(quintarole ${CMAKE_CURRENT_SOURCE_DIR}/web_main.cpp $<TARGET_OBJECTS:resources>)
-target_link_libraries(quintarole PRIVATE quintarole_shell platform_browser)
+add_executable(quintarole ${CMAKE_CURRENT_SOURCE_DIR}/web_main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web_analysis.cpp
+                          $<TARGET_OBJECTS:resources>)
+target_link_libraries(quintarole PRIVATE quintarole_shell quintarole_explorer platform_browser)
 target_compile_options(quintarole PRIVATE -Wno-dollar-in-identifier-extension)
 target_compile_definitions(quintarole PRIVATE QUINTAROLE_WEB_FONT_DIR="${QUINTAROLE_WEB_FONT_DIR}"
                                               QUINTAROLE_WEB_STORE_DIR="${QUINTAROLE_WEB_STORE_DIR}")
@@ -39,7 +40,7 @@ target_link_options(quintarole PRIVATE ${web_common_links} ${font_links}
     # WinMain and its blocking message loop run on a worker; the page's thread stays free.
     # Its pool holds the threads the first frame needs: the program's and the computer's.
     -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=2 -sEXIT_RUNTIME=1 -lidbfs.js
-    -sEXPORTED_FUNCTIONS=_main -sEXPORTED_RUNTIME_METHODS=HEAP32,HEAPU32,HEAPU8)
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAP32,HEAPU32,HEAPU8)
 add_dependencies(quintarole quintarole_web_fonts)
 set_property(TARGET quintarole APPEND PROPERTY LINK_DEPENDS ${fonts})
 set_target_properties(quintarole PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_RELEASE_FILES})
@@ -50,7 +51,7 @@ target_link_options(quintarole-engine-web PRIVATE ${web_common_links} -sEXPORTED
 set_target_properties(quintarole-engine-web PROPERTIES OUTPUT_NAME engine SUFFIX .js
                                                        RUNTIME_OUTPUT_DIRECTORY ${QUINTAROLE_RELEASE_FILES})
 
-foreach(file page.js style.css manifest.webmanifest)
+foreach(file page.js analysis.js style.css manifest.webmanifest)
     configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${QUINTAROLE_RELEASE_FILES}/${file} COPYONLY)
 endforeach()
 set(web_icons)
@@ -69,7 +70,7 @@ add_custom_command(
             ${PROJECT_SOURCE_DIR}/web ${QUINTAROLE_SITE}
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
     DEPENDS quintarole quintarole-engine-web ${web_icons} ${templates} ${PROJECT_SOURCE_DIR}/web/release.py
-            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/style.css
+            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/analysis.js ${PROJECT_SOURCE_DIR}/web/style.css
             ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
     COMMENT "Making the site of this release"
     VERBATIM)

@@ -63,7 +63,8 @@ function store(event, key, response) {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
-  if (request.method !== 'GET' || url.origin !== self.location.origin) {
+  // A range of the table goes to the host as asked: the page keeps the ranges itself.
+  if (request.method !== 'GET' || url.origin !== self.location.origin || request.headers.has('range')) {
     return;
   }
   if (InRelease.test(url.pathname)) {

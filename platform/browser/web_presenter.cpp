@@ -80,6 +80,9 @@ bool WebPresenter::waitInput(InputEvent& event, int timeoutMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         const std::uint32_t seen = signal_.load(std::memory_order_acquire);
+        if (poll_ != nullptr) {
+            poll_();
+        }
         const std::uint32_t head = head_.load(std::memory_order_relaxed);
         if (head != tail_.load(std::memory_order_acquire)) {
             event = ring_[head % RingSize];
@@ -99,6 +102,14 @@ bool WebPresenter::waitInput(InputEvent& event, int timeoutMs) {
         // Returns at once when a push or wake came after `seen` was read.
         emscripten_futex_wait(&signal_, seen, waitMs);
     }
+}
+
+void nudge() {
+    inputCalls.fetch_add(1);
+    if (WebPresenter* presenter = current.load()) {
+        presenter->signal();
+    }
+    inputCalls.fetch_sub(1);
 }
 
 void WebPresenter::wake() {

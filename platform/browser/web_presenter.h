@@ -43,8 +43,15 @@ class WebPresenter final : public Presenter {
     // From the page's thread: queues an event without ever waiting. False when the queue is full.
     bool push(const InputEvent& event);
 
+    // Work of the program's that the page hands over besides input (the analysis panel's): `poll`
+    // runs on the program's thread whenever waitInput looks for input, and nudge(), from any
+    // thread, makes it look.
+    void setPoll(void (*poll)()) { poll_ = poll; }
+
   private:
     void signal();
+    friend void nudge();
+    void (*poll_)() = nullptr;
 
     static constexpr std::uint32_t RingSize = 256;
     std::array<InputEvent, RingSize> ring_{};
@@ -68,5 +75,8 @@ class WebPresenter final : public Presenter {
     std::uint32_t soundSerial_ = 0;
     alignas(4) std::atomic<std::uint32_t> soundsTaken_{0}; // written by the page
 };
+
+// From the page's thread: the presenter's poll runs soon on the program's thread.
+void nudge();
 
 } // namespace platform::web
