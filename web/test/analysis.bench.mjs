@@ -120,7 +120,9 @@ const context = await browser.newContext({ viewport: { width: 1280, height: 800 
 const first = await visit(context, 50);
 const cold = await game(first, null);
 await first.close();
-const warm = await game(await visit(context, 50), cold.played);
+const second = await visit(context, 50);
+if (process.env.BENCH_TRACE) console.log('kept', await second.evaluate(() => caches.open('quintarole-table').then((c) => c.keys()).then((k) => k.length)));
+const warm = await game(second, cold.played);
 const figure = (ms) => ms.toFixed(1);
 console.log(`analysis bench: table ${table} (${fs.statSync(table).size} bytes)`);
 console.log(`analysis bench: ${cold.played.length * 2} plies, the table's bytes fetched ${cold.fetchedBytes} ` +
