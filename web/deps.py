@@ -251,6 +251,14 @@ def unpacked(deps, source):
     return fetched, installed
 
 
+# SQLite and FreeType are built for size: the browser compiles each function the first time it
+# runs, and the first start of the game runs much of both (the store's tables made, the fonts
+# opened); smaller code compiles sooner, and neither library is where the game spends its time.
+SizeOptimised = "-Oz"
+# What the libraries are built with besides their versions: a change rebuilds them.
+BuildKind = f"sqlite {SizeOptimised}, freetype MinSizeRel"
+
+
 def build_sqlite(deps, prefix, jobs):
     src = deps / "src" / "sqlite3"
     work = deps / "build" / "sqlite3"
@@ -259,7 +267,7 @@ def build_sqlite(deps, prefix, jobs):
     # The amalgamation is made by host tools (and tclsh); only sqlite3.c is compiled for the browser.
     run([str(src / "configure"), "--disable-tcl", "--disable-readline"], cwd=work, stdout=subprocess.DEVNULL)
     run(["make", f"-j{jobs}", "sqlite3.c"], cwd=work, stdout=subprocess.DEVNULL)
-    flags = ["-O2", "-pthread", "-DSQLITE_THREADSAFE=1", "-DSQLITE_OMIT_LOAD_EXTENSION",
+    flags = [SizeOptimised, "-pthread", "-DSQLITE_THREADSAFE=1", "-DSQLITE_OMIT_LOAD_EXTENSION",
              "-DSQLITE_DEFAULT_MEMSTATUS=0"]
     run(["emcc", *flags, "-c", "sqlite3.c", "-o", "sqlite3.o"], cwd=work)
     (prefix / "lib").mkdir(parents=True, exist_ok=True)
@@ -277,7 +285,7 @@ def build_freetype(deps, prefix, jobs):
     # FreeType still asks for the ways of CMake 2.8, which Debian 13's CMake warns it will drop: the
     # library builds as it is, so the warning is FreeType's, not ours to show (-Wno-deprecated).
     run(["emcmake", "cmake", "-Wno-deprecated", "-S", str(src), "-B", str(work), "-G", "Ninja",
-         "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}",
+         "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DCMAKE_C_FLAGS=-pthread", f"-DCMAKE_INSTALL_PREFIX={prefix}",
          "-DBUILD_SHARED_LIBS=OFF", *disabled],
         stdout=subprocess.DEVNULL)
     run(["cmake", "--build", str(work), "-j", str(jobs)], stdout=subprocess.DEVNULL)
@@ -312,7 +320,7 @@ def main():
     prefix = deps / "prefix"
     versions = wanted_versions()
     stamp = deps / "versions"
-    wanted = "".join(f"{name} {version}\n" for name, version in sorted(versions.items()))
+    wanted = "".join(f"{name} {version}\n" for name, version in sorted(versions.items())) + BuildKind + "\n"
     if stamp.exists() and stamp.read_text() == wanted:
         return
     jobs = min(6, os.cpu_count() or 1)

@@ -220,7 +220,6 @@
       page.firstFrameMs = performance.now(); // since the page's navigation began
       performance.mark('quintarole:frame');
       loading.hidden = true;
-      window.fetch = plainFetch;
       if ('serviceWorker' in navigator) {
         registerWorker();
       }
@@ -234,13 +233,13 @@
     loadingText.textContent = text + ' ' + Math.round(loadingBar.value) + ' %';
   }
 
-  // How far the program's files have come: the loader's own word for its data file ("Downloading
-  // data... (3/9)"), and the bytes of every fetch the page makes until the first frame.
+  // How far the program's files have come: the bytes of each one the page asks for, counted on a
+  // copy of its response, so that the response itself is read as it arrives (the module compiled
+  // while it downloads) and keeps its address (the browser keeps the compiled code with the file).
   const downloads = new Set();
-  const data = { done: 0, size: 0 };
   function showDownloads() {
-    let done = data.done;
-    let size = data.size;
+    let done = 0;
+    let size = 0;
     for (const download of downloads) {
       done += Math.min(download.done, download.size);
       size += download.size;
@@ -249,35 +248,29 @@
       progress(5 + (85 * done) / size, 'Loading the game…');
     }
   }
-  function loaderStatus(text) {
-    const parts = /\((\d+)\/(\d+)\)/.exec(text || '');
-    if (parts) {
-      data.done = Number(parts[1]);
-      data.size = Number(parts[2]);
-      showDownloads();
-    }
-  }
-  const plainFetch = window.fetch;
-  function countingFetch(...request) {
-    return plainFetch(...request).then((response) => {
-      const url = String(response.url);
-      const name = url.startsWith(releaseFolder) ? url.slice(releaseFolder.length).split('?')[0] : '';
+  function fetchCounted(name) {
+    return fetch(releaseFolder + name, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) {
+        throw new Error(name + ': ' + response.status);
+      }
       const packed = response.headers.get('Content-Encoding');
       const size = releaseSizes[name] || (packed ? 0 : Number(response.headers.get('Content-Length')));
-      if (!response.ok || !response.body || !(size > 0) || page.framesDrawn > 0) {
-        return response;
+      if (size > 0 && response.body) {
+        const download = { done: 0, size };
+        downloads.add(download);
+        const reader = response.clone().body.getReader();
+        const next = () => reader.read().then(({ done, value }) => {
+          if (!done && page.framesDrawn === 0) {
+            download.done += value.byteLength;
+            showDownloads();
+            next();
+          } else {
+            reader.cancel().catch(() => {});
+          }
+        }, () => {});
+        next();
       }
-      const download = { done: 0, size };
-      downloads.add(download);
-      const counted = response.body.pipeThrough(new TransformStream({
-        transform(chunk, stream) {
-          download.done += chunk.byteLength;
-          showDownloads();
-          stream.enqueue(chunk);
-        },
-      }));
-      return new Response(counted, { status: response.status, statusText: response.statusText,
-                                     headers: response.headers });
+      return response;
     });
   }
 
@@ -592,7 +585,6 @@
         },
         ...window.quintaroleAnalysis?.hooks, // the analysis panel's (analysis.js)
       },
-      setStatus: loaderStatus,
       onRuntimeInitialized: () => {
         performance.mark('quintarole:runtime');
         progress(90, 'Starting…');
@@ -611,18 +603,31 @@
       },
     };
     progress(5, 'Loading the game…');
-    window.fetch = countingFetch;
-    // The program's script and its threads' starter are fetched once, here: the page and each
-    // thread take them from memory rather than asking the network (or the cache) again.
-    const inMemory = (name) => fetch(releaseFolder + name, { credentials: 'same-origin' }).then((response) => {
-      if (!response.ok) {
-        throw new Error(name + ': ' + response.status);
-      }
-      return response.blob();
-    }).then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
-    Promise.all([inMemory('quintarole.js'), inMemory('quintarole.worker.js')]).then(([program, starter]) => {
+    // All the program's files are asked for at once. Its script and its threads' starter are
+    // fetched once, here: the page and each thread take them from memory rather than asking the
+    // network (or the cache) again. The module is compiled as it arrives, while the script loads.
+    const inMemory = (name) => fetchCounted(name).then((response) => response.blob())
+      .then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
+    const module = fetchCounted('quintarole.wasm');
+    const data = fetchCounted('quintarole.data').then((response) => response.arrayBuffer());
+    module.catch(() => {});
+    Module.instantiateWasm = (imports, receive) => {
+      // A host that sends the module under another type gets it compiled from its bytes.
+      const again = () => fetch(releaseFolder + 'quintarole.wasm', { credentials: 'same-origin' })
+        .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.instantiate(bytes, imports));
+      module.then((response) => WebAssembly.instantiateStreaming(response, imports).catch(again))
+        .then((made) => {
+          performance.mark('quintarole:module');
+          receive(made.instance, made.module);
+        },
+              (error) => Module.onAbort('its module could not be loaded (' + error + ')'));
+      return {};
+    };
+    Promise.all([inMemory('quintarole.js'), inMemory('quintarole.worker.js'), data]).then(([program, starter, bytes]) => {
       Module.mainScriptUrlOrBlob = program;
       Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter : releaseFolder + name);
+      Module.getPreloadedPackage = () => bytes;
+      performance.mark('quintarole:script');
       const script = document.createElement('script');
       script.src = program;
       script.onerror = () => show('The game could not be loaded.', 'Try again');
