@@ -126,8 +126,8 @@ class WebAnalysis {
             return;
         }
         dirty_ = false;
-        if (!opened_ && !failed_) {
-            open();
+        if (!opened_ && !failed_ && !open()) {
+            return; // the ranges it lacks are asked for
         }
         if (opened_ && !tournament_ && !fetchFor()) {
             return;
@@ -191,19 +191,21 @@ class WebAnalysis {
         }
     }
 
-    void open() {
+    // False while ranges it lacks are fetched.
+    bool open() {
         std::string error;
         if (table_.open(readThrough(source_), TableName, error)) {
             opened_ = true;
-            return;
+            return true;
         }
         const std::vector<TableFile::Extent> missing = source_.takeMissing();
         if (missing.empty()) {
             failed_ = true;
             makePanel(error);
-            return;
+            return true;
         }
         ask(missing);
+        return false;
     }
 
     // Asks the page for the blocks the panel's positions read and lacks; true when all are here.

@@ -267,6 +267,7 @@
         }
         hand(offset, data);
       } catch (error) {
+        state.lastError = String(error);
         if (error instanceof NoTable) {
           failed(error.message);
         } else {

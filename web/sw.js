@@ -37,7 +37,9 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((name) => name.startsWith('quintarole') && name !== CacheName)
+    // The table's ranges (analysis.js) outlive releases: the page checks them against the host.
+    .then((names) => Promise.all(names.filter((name) => name.startsWith('quintarole') && name !== CacheName &&
+                                                        name !== 'quintarole-table')
       .map((name) => caches.delete(name))))
     .then(() => self.clients.claim()));
 });

@@ -163,11 +163,12 @@ test('the table\'s ranges are fetched once and read offline after', { skip: !who
   const { url } = await serveWith(wholeTable, 'offline');
   const context = await browser.newContext();
   const first = await open(context, url);
-  await first.evaluate(() => navigator.serviceWorker.ready);
   await first.keyboard.press('F2');
   await tap(first, Game);
   await tap(first, NewGame);
   const online = await panel(first, 'Now, White');
+  // The service worker, which comes after the first frame, keeps what the panel fetched before it.
+  await first.evaluate(() => navigator.serviceWorker.ready);
   const fetched = await first.evaluate(() => window.quintaroleAnalysis);
   assert.ok(fetched.fetched >= 3 && fetched.fromCache === 0, JSON.stringify(fetched));
   await first.close();

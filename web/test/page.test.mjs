@@ -648,12 +648,12 @@ test('Tab goes round the page and the game, but stays in a dialog of the game', 
   const page = await play(context);
   const focused = () => page.evaluate(() => document.activeElement.id);
   const order = [];
-  for (let i = 0; i < 4; ++i) {
+  for (let i = 0; i < 5; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused());
   }
-  assert.deepEqual(order, ['sound', 'fullscreen', 'screen', 'help']);
-  for (const expected of ['screen', 'fullscreen', 'sound']) {
+  assert.deepEqual(order, ['sound', 'fullscreen', 'analysis-toggle', 'screen', 'help']);
+  for (const expected of ['screen', 'analysis-toggle', 'fullscreen', 'sound']) {
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), expected);
   }
@@ -666,8 +666,9 @@ test('Tab goes round the page and the game, but stays in a dialog of the game', 
   assert.equal(await settle(page, frames[0]), 0);
 
   // The focused game shows a ring round it, inside the window's pixels.
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Tab');
+  }
   assert.equal(await focused(), 'screen');
   const box = await page.locator('#screen').boundingBox();
   const shot = await page.screenshot({ clip: { x: box.x - 3, y: box.y + box.height / 2, width: 1, height: 1 } });
