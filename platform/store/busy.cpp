@@ -250,6 +250,9 @@ void finishStore() {
     StoreState& s = state();
     std::unique_lock lock(s.mutex);
     if (s.kept.empty()) {
+        // A retrier that emptied the list has ended its work but still wants its join; one that
+        // is in the middle of a write finishes it first.
+        stopRetrier(lock);
         return;
     }
     s.finishing = true;
