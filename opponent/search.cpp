@@ -118,12 +118,28 @@ template <bool Wide> struct TableCount {
             return low + counts[set >> 24];
         }
     }
+    [[gnu::always_inline]] static int points(PointSet set) {
+        const auto& counts = detail::countTable.counts;
+        return counts[set & 0xFFF] + counts[(set >> 12) & 0xFFF];
+    }
 };
 
 // The processor's instruction, in code built for a target that has it.
 struct HardwareCount {
     [[gnu::always_inline]] static int lines(LineSet set) { return __builtin_popcountll(set); }
+    [[gnu::always_inline]] static int points(PointSet set) { return __builtin_popcount(set); }
 };
+
+[[gnu::always_inline]] inline std::int32_t sealTerms(std::int32_t margin, unsigned mySeals, unsigned myZones,
+                                                     unsigned theirSeals, unsigned theirZones) {
+    if (mySeals & theirZones) {
+        margin += SealBonus;
+    }
+    if (theirSeals & myZones) {
+        margin -= SealBonus;
+    }
+    return margin;
+}
 
 // evaluatePosition on a position of the search: `sign` is termSign of the side to move there,
 // the liberties are the lines from each side's stones to Empty points, and the seals and zones
@@ -132,15 +148,8 @@ template <class Count>
 [[gnu::always_inline]] inline std::int32_t
 evaluateParts(std::int32_t sign, std::int32_t material, LineSet myLiberties, LineSet theirLiberties,
               unsigned mySeals, unsigned myZones, unsigned theirSeals, unsigned theirZones) {
-    std::int32_t margin =
-        sign * (StoneWeight * material + (Count::lines(myLiberties) - Count::lines(theirLiberties)));
-    if (mySeals & theirZones) {
-        margin += SealBonus;
-    }
-    if (theirSeals & myZones) {
-        margin -= SealBonus;
-    }
-    return margin;
+    return sealTerms(sign * (StoneWeight * material + (Count::lines(myLiberties) - Count::lines(theirLiberties))),
+                     mySeals, myZones, theirSeals, theirZones);
 }
 
 // `side` is the side to move in the position.
@@ -334,20 +343,32 @@ template <class Count>
     const PointSet next = at.theirs;
     const unsigned nextSeals = zonesSealedBy(next);
     const unsigned nextZones = zonesOf(next);
+    // A line joins two linked points, so a child's liberty lines are the node's, less and plus the
+    // lines of the two points the move swaps: counts of their neighbours by state, 32-bit words
+    // that the browser's compiler keeps in registers where the six line sets would not fit.
+    const std::int32_t nextLiberties =
+        Count::lines((at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh));
+    const std::int32_t myLiberties = Count::lines((at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh));
+    const std::int32_t material = sign * StoneWeight * -at.material;
     std::uint64_t leaves = 0;
     std::int32_t best = -SearchInfinity;
+    // With alpha <= beta, as in every call the search makes, best alone decides the cut-off; the
+    // window closed from the start cuts at the first leaf.
+    const std::int32_t limit = alpha > beta ? -SearchInfinity - 1 : beta;
     for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
         const int from = lowestPoint(stones);
         const PointSet moved = at.mine ^ pointBit(from);
         const unsigned movedZones = zonesOf(moved);
         const PointSet opened = at.empty ^ pointBit(from);
-        const LineSet movedLow = at.mineLow ^ analysisSets.lowerEnds[from];
-        const LineSet movedHigh = at.mineHigh ^ analysisSets.upperEnds[from];
-        const LineSet openedLow = at.emptyLow ^ analysisSets.lowerEnds[from];
-        const LineSet openedHigh = at.emptyHigh ^ analysisSets.upperEnds[from];
-        for (unsigned slots = emptySlots(from, at.empty); slots != 0; slots &= slots - 1) {
+        const PointSet around = analysisSets.neighbours[from];
+        // The child's liberty margin but for the terms of `to` (the line from `to` to `from`
+        // counts on both sides).
+        const std::int32_t fromTerms = nextLiberties + Count::points(around & next) - myLiberties +
+                                       Count::points(around & at.empty) - Count::points(around & at.mine) - 2;
+        unsigned slots = emptySlots(from, at.empty);
+        leaves += static_cast<unsigned>(Count::points(slots)); // the leaves' own calls, made here
+        for (; slots != 0; slots &= slots - 1) {
             const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
-            ++leaves; // the leaf's own call, made here
             const PointSet empty = opened ^ pointBit(to);
             PointSet living = next & linkedTo(empty);
             if (living != next) [[unlikely]] {
@@ -362,24 +383,18 @@ template <class Count>
                 value = -evaluate<Count>(child, other);
             } else {
                 const PointSet theirs = moved ^ pointBit(to);
-                const LineSet emptyLow = openedLow ^ analysisSets.lowerEnds[to];
-                const LineSet emptyHigh = openedHigh ^ analysisSets.upperEnds[to];
-                const LineSet theirsLow = movedLow ^ analysisSets.lowerEnds[to];
-                const LineSet theirsHigh = movedHigh ^ analysisSets.upperEnds[to];
-                value = -evaluateParts<Count>(
-                    sign, -at.material, (at.theirsLow & emptyHigh) | (emptyLow & at.theirsHigh),
-                    (theirsLow & emptyHigh) | (emptyLow & theirsHigh), nextSeals, nextZones,
-                    zonesSealedBy(theirs), movedZones | pointZones.of[to]);
+                const PointSet reach = analysisSets.neighbours[to];
+                const std::int32_t liberties = fromTerms + Count::points(reach & at.mine) -
+                                               Count::points(reach & next) - Count::points(reach & at.empty);
+                value = -sealTerms(material + sign * liberties, nextSeals, nextZones, zonesSealedBy(theirs),
+                                   movedZones | pointZones.of[to]);
             }
             if (value > best) {
                 best = value;
             }
-            if (best > alpha) {
-                alpha = best;
-            }
-            if (alpha > beta) {
-                searchNodeCount += leaves;
-                return alpha;
+            if (best > limit) {
+                searchNodeCount += leaves - static_cast<unsigned>(Count::points(slots & (slots - 1)));
+                return best > alpha ? best : alpha;
             }
         }
     }
