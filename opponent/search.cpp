@@ -9,6 +9,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 const OpeningReply openingReplies[3] = {{11, 6}, {17, 10}, {19, 12}};
@@ -241,6 +243,11 @@ SearchNode playAnyMove(std::int32_t side, int from, int to) {
     const __m128i none =
         _mm_cmpeq_epi32(_mm_and_si128(links, _mm_set1_epi32(static_cast<int>(empty))), _mm_setzero_si128());
     return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(none))) & 0xFu;
+#elif defined(__wasm_simd128__)
+    const v128_t links = wasm_v128_load(analysisSets.linkBits[point]);
+    const v128_t some = wasm_i32x4_ne(wasm_v128_and(links, wasm_i32x4_splat(static_cast<int>(empty))),
+                                      wasm_i32x4_splat(0));
+    return static_cast<unsigned>(wasm_i32x4_bitmask(some));
 #else
     unsigned slots = 0;
     for (int k = 0; k < LinkSlots; ++k) {

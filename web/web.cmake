@@ -24,6 +24,9 @@ set_target_properties(Freetype::Freetype PROPERTIES
 # The computer thinks on a thread of its own, so everything is built for shared memory.
 add_compile_options(-pthread)
 add_link_options(-pthread)
+# WebAssembly's vector instructions, which every current browser runs: the search finds a stone's
+# moves with one of them where the plain build tests its four links one by one.
+add_compile_options(-msimd128)
 
 # The font files the page carries, in the folder the program reads its fonts from; cut down to the
 # characters below (the program's text is Latin), which draw exactly as the whole fonts do.
