@@ -4,7 +4,7 @@ AnalysisPoint analysisBoard[PointCount] = {};
 std::int32_t analysisSide = Black;
 
 // Zero-filled points all read Black, and have no neighbours until the load.
-AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+AnalysisSets analysisSets = {{AllPoints, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}};
 
 void rebuildAnalysisSets() {
     for (PointSet& set : analysisSets.ofState) {
@@ -37,22 +37,15 @@ void buildChunkTables() {
     LineSet linesOf[PointCount] = {};
     int lineCount = 0;
     for (int p = 0; p < PointCount; ++p) {
-        analysisSets.lowerEnds[p] = 0;
-        analysisSets.upperEnds[p] = 0;
-    }
-    for (int p = 0; p < PointCount; ++p) {
         for (int q = p + 1; q < PointCount; ++q) {
             if ((analysisSets.neighbours[p] & pointBit(q)) && lineCount < 64) {
                 const LineSet line = LineSet{1} << lineCount;
                 linesOf[p] |= line;
                 linesOf[q] |= line;
-                analysisSets.lowerEnds[p] |= line;
-                analysisSets.upperEnds[q] |= line;
                 ++lineCount;
             }
         }
     }
-    analysisSets.lineCount = lineCount;
     for (int chunk = 0; chunk < ChunkCount; ++chunk) {
         for (int value = 0; value < ChunkValues; ++value) {
             PointSet neighbourhood = 0;

@@ -44,16 +44,12 @@ struct AnalysisSets {
     PointSet neighbours[PointCount];                 // the linked points of each point
     PointSet neighbourhood[ChunkCount][ChunkValues]; // the points linked to some point of the chunk's subset
     LineSet linesAt[ChunkCount][ChunkValues];        // the lines with an end in the chunk's subset
-    // For the search: each point's lines split by which end it is, and its linked points.
-    LineSet lowerEnds[PointCount]; // the lines whose lower-numbered end is the point
-    LineSet upperEnds[PointCount]; // the lines whose higher-numbered end is the point
-    // The linked points in link order, as bits (0 for a slot without a link on the board) and
+    // For the search: the linked points in link order, as bits (0 for a slot without a link on the board) and
     // as numbers.
     alignas(16) PointSet linkBits[PointCount][LinkSlots];
     std::uint8_t linkPoints[PointCount][LinkSlots];
     // neighbourhood over the two halves of a point set (points 0-10 and 11-20): two look-ups.
     PointSet halfNeighbourhood[2][1 << 11];
-    std::int32_t lineCount;
 };
 
 extern AnalysisSets analysisSets;

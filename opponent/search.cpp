@@ -66,19 +66,25 @@ constexpr HalfZones halfZones;
 
 // A position of the search from the view of the side to move there, copied and changed for each
 // child: nothing of the analysis board is written during a search. Beside the point sets it keeps
-// the lines by the state at each end, so that the liberty term is a few word operations.
+// the liberty lines of each side, which a move changes only around the two points it swaps: a
+// line joins two linked points, so those are counts of their neighbours by state.
 struct SearchNode {
     PointSet mine; // the stones of the side to move
     PointSet theirs;
     PointSet empty;
-    std::int32_t material; // mine less theirs
-    LineSet mineLow;       // the lines whose lower-numbered end holds one of mine
-    LineSet mineHigh;      // ... whose higher-numbered end does
-    LineSet theirsLow;
-    LineSet theirsHigh;
-    LineSet emptyLow;
-    LineSet emptyHigh;
+    std::int32_t material;   // mine less theirs
+    std::int32_t myLines;    // the lines from mine to Empty points
+    std::int32_t theirLines; // ... from theirs
 };
+
+// The lines from the stones to the Empty points.
+int linesBetween(PointSet stones, PointSet empty) {
+    int lines = 0;
+    for (; stones != 0; stones &= stones - 1) {
+        lines += countPoints(analysisSets.neighbours[lowestPoint(stones)] & empty);
+    }
+    return lines;
+}
 
 // The sign of the material and liberty terms for the side to move at a leaf: evaluatePosition
 // counts them for Black, and turns them for a side that is not analysisSide.
@@ -90,36 +96,13 @@ SearchNode nodeOf(const PointSet ofState[PointStateCount], std::int32_t side) {
     at.theirs = ofState[side ^ 1];
     at.empty = ofState[Empty];
     at.material = countPoints(at.mine) - countPoints(at.theirs);
-    for (int p = 0; p < PointCount; ++p) {
-        const PointSet bit = pointBit(p);
-        const LineSet low = analysisSets.lowerEnds[p];
-        const LineSet high = analysisSets.upperEnds[p];
-        if (at.mine & bit) {
-            at.mineLow |= low;
-            at.mineHigh |= high;
-        } else if (at.theirs & bit) {
-            at.theirsLow |= low;
-            at.theirsHigh |= high;
-        } else if (at.empty & bit) {
-            at.emptyLow |= low;
-            at.emptyHigh |= high;
-        }
-    }
+    at.myLines = linesBetween(at.mine, at.empty);
+    at.theirLines = linesBetween(at.theirs, at.empty);
     return at;
 }
 
-// Counts with a table of 4096: three look-ups for the 36 lines of the board; Wide for a board of
-// more lines. The search counts no point sets: the material is kept as the captures come.
-template <bool Wide> struct TableCount {
-    [[gnu::always_inline]] static int lines(LineSet set) {
-        const auto& counts = detail::countTable.counts;
-        const int low = counts[set & 0xFFF] + counts[(set >> 12) & 0xFFF];
-        if constexpr (Wide) {
-            return low + countLines(set >> 24);
-        } else {
-            return low + counts[set >> 24];
-        }
-    }
+// Counts with a table of 4096: two look-ups for a point set.
+struct TableCount {
     [[gnu::always_inline]] static int points(PointSet set) {
         const auto& counts = detail::countTable.counts;
         return counts[set & 0xFFF] + counts[(set >> 12) & 0xFFF];
@@ -128,7 +111,6 @@ template <bool Wide> struct TableCount {
 
 // The processor's instruction, in code built for a target that has it.
 struct HardwareCount {
-    [[gnu::always_inline]] static int lines(LineSet set) { return __builtin_popcountll(set); }
     [[gnu::always_inline]] static int points(PointSet set) { return __builtin_popcount(set); }
 };
 
@@ -146,52 +128,45 @@ struct HardwareCount {
 // evaluatePosition on a position of the search: `sign` is termSign of the side to move there,
 // the liberties are the lines from each side's stones to Empty points, and the seals and zones
 // are zonesSealedBy and zonesHolding of each side's stones.
-template <class Count>
-[[gnu::always_inline]] inline std::int32_t
-evaluateParts(std::int32_t sign, std::int32_t material, LineSet myLiberties, LineSet theirLiberties,
-              unsigned mySeals, unsigned myZones, unsigned theirSeals, unsigned theirZones) {
-    return sealTerms(sign * (StoneWeight * material + (Count::lines(myLiberties) - Count::lines(theirLiberties))),
-                     mySeals, myZones, theirSeals, theirZones);
+[[gnu::always_inline]] inline std::int32_t evaluateParts(std::int32_t sign, std::int32_t material,
+                                                         std::int32_t myLines, std::int32_t theirLines,
+                                                         unsigned mySeals, unsigned myZones, unsigned theirSeals,
+                                                         unsigned theirZones) {
+    return sealTerms(sign * (StoneWeight * material + (myLines - theirLines)), mySeals, myZones, theirSeals,
+                     theirZones);
 }
 
 // `side` is the side to move in the position.
-template <class Count>
 [[gnu::always_inline]] inline std::int32_t evaluate(const SearchNode& at, std::int32_t side) {
-    return evaluateParts<Count>(
-        termSign[side], at.material, (at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh),
-        (at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh), zonesSealedBy(at.mine),
-        zonesOf(at.mine), zonesSealedBy(at.theirs), zonesOf(at.theirs));
+    return evaluateParts(termSign[side], at.material, at.myLines, at.theirLines, zonesSealedBy(at.mine),
+                         zonesOf(at.mine), zonesSealedBy(at.theirs), zonesOf(at.theirs));
 }
 
 [[gnu::noinline]] void removeCaptured(SearchNode& at, PointSet doomed) {
-    for (; doomed != 0; doomed &= doomed - 1) {
-        const int p = lowestPoint(doomed);
-        at.mine &= ~pointBit(p);
-        at.empty |= pointBit(p);
-        at.mineLow ^= analysisSets.lowerEnds[p];
-        at.mineHigh ^= analysisSets.upperEnds[p];
-        at.emptyLow ^= analysisSets.lowerEnds[p];
-        at.emptyHigh ^= analysisSets.upperEnds[p];
-        --at.material;
-    }
+    at.mine &= ~doomed;
+    at.empty |= doomed;
+    at.material -= countPoints(doomed);
+    at.myLines = linesBetween(at.mine, at.empty);
+    at.theirLines = linesBetween(at.theirs, at.empty);
 }
 
-// The side to move takes a stone from `from` to the Empty point `to`; the child is seen from
-// the other side, who moves next and whose groups without a liberty go.
+// The side to move takes a stone from `from` to the linked Empty point `to`; the child is seen
+// from the other side, who moves next and whose groups without a liberty go. The mover's lines
+// lose those of `from` to Empty points and of `to` to the mover's other stones, and gain those
+// of `from` to the mover's stones and of `to` to Empty points, the line between the two counted
+// both before and after.
+template <class Count>
 [[gnu::always_inline]] inline void playChild(SearchNode& child, const SearchNode& at, int from, int to) {
     const PointSet step = pointBit(from) | pointBit(to);
-    const LineSet low = analysisSets.lowerEnds[from] ^ analysisSets.lowerEnds[to];
-    const LineSet high = analysisSets.upperEnds[from] ^ analysisSets.upperEnds[to];
+    const PointSet aroundFrom = analysisSets.neighbours[from];
+    const PointSet aroundTo = analysisSets.neighbours[to];
     child.mine = at.theirs;
     child.theirs = at.mine ^ step;
     child.empty = at.empty ^ step;
     child.material = -at.material;
-    child.mineLow = at.theirsLow;
-    child.mineHigh = at.theirsHigh;
-    child.theirsLow = at.mineLow ^ low;
-    child.theirsHigh = at.mineHigh ^ high;
-    child.emptyLow = at.emptyLow ^ low;
-    child.emptyHigh = at.emptyHigh ^ high;
+    child.myLines = at.theirLines + Count::points(aroundFrom & at.theirs) - Count::points(aroundTo & at.theirs);
+    child.theirLines = at.myLines - Count::points(aroundFrom & at.empty) + Count::points(aroundFrom & at.mine) -
+                       Count::points(aroundTo & at.mine) + Count::points(aroundTo & at.empty) + 2;
     const PointSet stones = child.mine;
     PointSet living = stones & linkedTo(child.empty);
     if (living != stones) [[unlikely]] {
@@ -289,15 +264,16 @@ template <class Count, bool Top, bool Leaf>
                 }
             }
             SearchNode child;
-            if (!Top || ((at.mine & pointBit(from)) && (at.empty & pointBit(to)))) {
-                playChild(child, at, from, to);
+            if (!Top || ((at.mine & pointBit(from)) && (at.empty & pointBit(to)) &&
+                         (analysisSets.neighbours[from] & pointBit(to)))) {
+                playChild<Count>(child, at, from, to);
             } else {
                 child = playAnyMove(side, from, to);
             }
             std::int32_t value;
             if constexpr (Leaf) {
                 ++searchNodeCount; // the leaf's own call, made here
-                value = -evaluate<Count>(child, other);
+                value = -evaluate(child, other);
             } else {
                 value = Top && depth - 1 >= iterationDepth
                             ? -searchTop<Count>(child, other, depth - 1, -beta, -alpha)
@@ -353,9 +329,8 @@ template <class Count>
     // A line joins two linked points, so a child's liberty lines are the node's, less and plus the
     // lines of the two points the move swaps: counts of their neighbours by state, 32-bit words
     // that the browser's compiler keeps in registers where the six line sets would not fit.
-    const std::int32_t nextLiberties =
-        Count::lines((at.theirsLow & at.emptyHigh) | (at.emptyLow & at.theirsHigh));
-    const std::int32_t myLiberties = Count::lines((at.mineLow & at.emptyHigh) | (at.emptyLow & at.mineHigh));
+    const std::int32_t nextLiberties = at.theirLines;
+    const std::int32_t myLiberties = at.myLines;
     const std::int32_t material = sign * StoneWeight * -at.material;
     std::uint64_t leaves = 0;
     std::int32_t best = -SearchInfinity;
@@ -386,8 +361,8 @@ template <class Count>
             std::int32_t value;
             if (living != next) [[unlikely]] {
                 SearchNode child;
-                playChild(child, at, from, to);
-                value = -evaluate<Count>(child, other);
+                playChild<Count>(child, at, from, to);
+                value = -evaluate(child, other);
             } else {
                 const PointSet theirs = moved ^ pointBit(to);
                 const PointSet reach = analysisSets.neighbours[to];
@@ -415,7 +390,7 @@ template <class Count, bool Top>
                                                           std::int32_t beta) {
     ++searchNodeCount;
     if (Top && depth == 0) {
-        return evaluate<Count>(at, side);
+        return evaluate(at, side);
     }
     if (searchNodeCount >= nextStopCheck && stopNoticed()) {
         return 0;
@@ -461,15 +436,9 @@ bool hasPopcount() {
 #endif
 
 template <>
-std::int32_t searchNode<TableCount<false>>(const SearchNode& at, std::int32_t side, std::int32_t depth,
-                                           std::int32_t alpha, std::int32_t beta) {
-    return searchNodeBody<TableCount<false>, false>(at, side, depth, alpha, beta);
-}
-
-template <>
-std::int32_t searchNode<TableCount<true>>(const SearchNode& at, std::int32_t side, std::int32_t depth,
-                                          std::int32_t alpha, std::int32_t beta) {
-    return searchNodeBody<TableCount<true>, false>(at, side, depth, alpha, beta);
+std::int32_t searchNode<TableCount>(const SearchNode& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
+                                    std::int32_t beta) {
+    return searchNodeBody<TableCount, false>(at, side, depth, alpha, beta);
 }
 
 template <class Count>
@@ -517,10 +486,7 @@ std::int32_t alphaBetaSearch(std::int32_t side, std::int32_t depth, std::int32_t
     if (hasPopcount() && !countWithTables) {
         return searchFrom<HardwareCount>(side, depth, alpha, beta);
     }
-    if (analysisSets.lineCount <= 36) {
-        return searchFrom<TableCount<false>>(side, depth, alpha, beta);
-    }
-    return searchFrom<TableCount<true>>(side, depth, alpha, beta);
+    return searchFrom<TableCount>(side, depth, alpha, beta);
 }
 
 namespace {
