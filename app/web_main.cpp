@@ -32,12 +32,14 @@ int main() {
     platform::web::mountStore(QUINTAROLE_WEB_STORE_DIR);
     mark("quintarole:store");
     platform::web::writeStoreThrough();
+    platform::web::holdStoreCopies();
     platform::setStoreDirectory(QUINTAROLE_WEB_STORE_DIR);
     // The presenter stays in place to the end: a worker still running may wake it until then.
     static platform::web::WebPresenter presenter;
     presenter.setPoll(app::pollWebAnalysis);
     platform::setPresenter(&presenter);
     const int status = WinMain(platform::moduleInstance(), nullptr, nullptr, SW_SHOW);
+    platform::web::releaseStoreCopies(); // a program that ended before its first frame
     std::fflush(stdout);
     std::fflush(stderr);
     MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.ended($0); }, status);

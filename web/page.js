@@ -179,7 +179,6 @@
   }
   window.addEventListener('resize', fit);
   phone.addEventListener('change', fit);
-  fit();
 
   // Frames -----------------------------------------------------------------------------------
 
@@ -553,7 +552,7 @@
     releaseLock();
   }
 
-  function start() {
+  function start(files) {
     performance.mark('quintarole:start');
     page.state = 'starting';
     window.Module = {
@@ -602,28 +601,16 @@
         releaseLock();
       },
     };
-    progress(5, 'Loading the game…');
-    // All the program's files are asked for at once. Its script and its threads' starter are
-    // fetched once, here: the page and each thread take them from memory rather than asking the
-    // network (or the cache) again. The module is compiled as it arrives, while the script loads.
-    const inMemory = (name) => fetchCounted(name).then((response) => response.blob())
-      .then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
-    const module = fetchCounted('quintarole.wasm');
-    const data = fetchCounted('quintarole.data').then((response) => response.arrayBuffer());
-    module.catch(() => {});
     Module.instantiateWasm = (imports, receive) => {
-      // A host that sends the module under another type gets it compiled from its bytes.
-      const again = () => fetch(releaseFolder + 'quintarole.wasm', { credentials: 'same-origin' })
-        .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.instantiate(bytes, imports));
-      module.then((response) => WebAssembly.instantiateStreaming(response, imports).catch(again))
-        .then((made) => {
+      files.module.then((compiled) => WebAssembly.instantiate(compiled, imports))
+        .then((instance) => {
           performance.mark('quintarole:module');
-          receive(made.instance, made.module);
+          receive(instance, files.compiled);
         },
               (error) => Module.onAbort('its module could not be loaded (' + error + ')'));
       return {};
     };
-    Promise.all([inMemory('quintarole.js'), inMemory('quintarole.worker.js'), data]).then(([program, starter, bytes]) => {
+    files.script.then(([program, starter, bytes]) => {
       Module.mainScriptUrlOrBlob = program;
       Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter : releaseFolder + name);
       Module.getPreloadedPackage = () => bytes;
@@ -635,19 +622,56 @@
     }, () => show('The game could not be loaded.', 'Try again'));
   }
 
+  // All the program's files are asked for at once, before the page lays itself out, and the module
+  // is compiled as it arrives, while the page and then the program's script are busy. Its script
+  // and its threads' starter are fetched once, here: the page and each thread take them from
+  // memory rather than asking the network (or the cache) again.
+  function fetchProgram() {
+    progress(5, 'Loading the game…');
+    const inMemory = (name) => fetchCounted(name).then((response) => response.blob())
+      .then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
+    const files = {};
+    files.module = fetchCounted('quintarole.wasm').then((response) => WebAssembly.compileStreaming(response).catch(() =>
+      // A host that sends the module under another type gets it compiled from its bytes.
+      fetch(releaseFolder + 'quintarole.wasm', { credentials: 'same-origin' })
+        .then((again) => again.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes))))
+      .then((compiled) => {
+        files.compiled = compiled;
+        return compiled;
+      });
+    files.module.catch(() => {});
+    files.script = Promise.all([inMemory('quintarole.js'), inMemory('quintarole.worker.js'),
+                                fetchCounted('quintarole.data').then((response) => response.arrayBuffer())]);
+    files.script.catch(() => {});
+    return files;
+  }
+
   // One copy at a time across the browser's tabs, as on the desktop: the tab that holds the lock
-  // plays, another says where the game is.
-  function claimAndStart() {
-    if (!navigator.locks) {
-      start();
-      return;
-    }
+  // plays, another says where the game is. The program's files load and its runtime starts while
+  // the lock is asked for; only the program itself waits for it.
+  function claimAndStart(files) {
+    let granted = false;
+    let letRun = null;
+    start(files);
+    window.Module.preRun = [() => {
+      if (!granted) {
+        Module.addRunDependency('the tab lock');
+        letRun = () => Module.removeRunDependency('the tab lock');
+      }
+    }];
     const play = () => {
-      start();
+      granted = true;
+      if (letRun) {
+        letRun();
+      }
       return new Promise((resolve) => {
         releaseLock = resolve;
       });
     };
+    if (!navigator.locks) {
+      play();
+      return;
+    }
     navigator.locks.request('quintarole', { ifAvailable: true }, (lock) => {
       if (lock !== null) {
         return play();
@@ -660,6 +684,7 @@
       navigator.locks.request('quintarole', () => {
         notice.hidden = true;
         canvas.classList.remove('hidden');
+        page.state = 'starting';
         return play();
       });
       return undefined;
@@ -680,7 +705,7 @@
     sessionStorage.removeItem('quintarole-isolating');
     // The game starts at once; the worker is registered after the first frame (draw), so that it
     // takes the files the page has just fetched from the browser's cache, not from the network.
-    claimAndStart();
+    claimAndStart(fetchProgram());
   } else if ('serviceWorker' in navigator && !sessionStorage.getItem('quintarole-isolating')) {
     sessionStorage.setItem('quintarole-isolating', '1');
     registerWorker();
@@ -691,4 +716,5 @@
     show('This browser cannot run the game here: the page must be served with the headers ' +
          'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.', null);
   }
+  fit();
 })();

@@ -1,5 +1,7 @@
 #include "platform/browser/web_presenter.h"
 
+#include "platform/browser/web_store.h"
+
 #include <emscripten/em_asm.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
@@ -57,6 +59,8 @@ void WebPresenter::present(const Frame& frame) {
     std::memcpy(shared.pixels, frame.pixels, sizeof shared.pixels);
     shared.serial.fetch_add(1, std::memory_order_relaxed);
     shared.lock.store(0, std::memory_order_release);
+    // The page draws it while the writes of the start go to IndexedDB.
+    releaseStoreCopies();
 }
 
 bool WebPresenter::push(const InputEvent& event) {

@@ -1,8 +1,11 @@
-// The page mounts the store's folder from IndexedDB before the program starts (IDBFS). Files
-// there live in memory; this wraps SQLite's own file layer so that the end of each write
-// transaction (the database lock dropping below RESERVED) copies the folder back to IndexedDB,
-// the program waiting until it is done: no file changes while the copy is taken.
+// The page mounts the store's folder from IndexedDB before the program starts (IDBFS). SQLite keeps
+// its files in the module's memory (each call into the folder is a round trip to the page's
+// thread), and the end of each write transaction that changed the store puts it back in the folder
+// and copies the folder to IndexedDB, the program waiting until it is done: no file changes while
+// the copy is taken.
 #include "platform/browser/web_store.h"
+
+#include "platform/store/memory_files.h"
 
 #include <emscripten/em_asm.h>
 #include <emscripten/threading.h>
@@ -11,21 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace platform::web {
 
 namespace {
 
 constexpr double SyncTimeoutMs = 10000;
-
-sqlite3_vfs* base = nullptr;
-
-struct alignas(8) File {
-    sqlite3_file file; // first, so that SQLite's pointer is ours
-    sqlite3_file* real;
-    int lock;
-    bool mainDatabase;
-};
 
 // The word the page's thread answers in: 1 done, 2 failed. It is on the heap because after a
 // time-out the page may still answer, and must not write into a stack frame that is gone.
@@ -43,7 +38,13 @@ bool awaitPage(PageAnswer* done) {
     return answer == 1;
 }
 
+std::mutex copying; // one copy to IndexedDB at a time
+std::mutex holding;
+bool held = false;
+bool heldBack = false; // a write was held back
+
 void flush() {
+    std::lock_guard one(copying);
     static std::atomic<bool> warned{false};
     auto* done = new PageAnswer{0};
     MAIN_THREAD_ASYNC_EM_ASM(
@@ -66,141 +67,6 @@ void flush() {
         MAIN_THREAD_ASYNC_EM_ASM({ Module.quintarole.storage('unkept'); });
     }
 }
-
-sqlite3_file* real(sqlite3_file* file) {
-    return reinterpret_cast<File*>(file)->real;
-}
-
-int fileClose(sqlite3_file* file) {
-    return real(file)->pMethods->xClose(real(file));
-}
-int fileRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-    return real(file)->pMethods->xRead(real(file), buffer, amount, offset);
-}
-int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-    return real(file)->pMethods->xWrite(real(file), buffer, amount, offset);
-}
-int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
-    return real(file)->pMethods->xTruncate(real(file), size);
-}
-int fileSync(sqlite3_file* file, int flags) {
-    return real(file)->pMethods->xSync(real(file), flags);
-}
-int fileSize(sqlite3_file* file, sqlite3_int64* size) {
-    return real(file)->pMethods->xFileSize(real(file), size);
-}
-int fileLock(sqlite3_file* file, int level) {
-    const int rc = real(file)->pMethods->xLock(real(file), level);
-    if (rc == SQLITE_OK) {
-        reinterpret_cast<File*>(file)->lock = level;
-    }
-    return rc;
-}
-int fileUnlock(sqlite3_file* file, int level) {
-    File* f = reinterpret_cast<File*>(file);
-    const int rc = f->real->pMethods->xUnlock(f->real, level);
-    const bool wrote = f->lock >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED;
-    if (rc == SQLITE_OK) {
-        f->lock = level;
-    }
-    if (wrote && f->mainDatabase) {
-        flush();
-    }
-    return rc;
-}
-int fileCheckReservedLock(sqlite3_file* file, int* out) {
-    return real(file)->pMethods->xCheckReservedLock(real(file), out);
-}
-int fileControl(sqlite3_file* file, int op, void* arg) {
-    return real(file)->pMethods->xFileControl(real(file), op, arg);
-}
-int fileSectorSize(sqlite3_file* file) {
-    return real(file)->pMethods->xSectorSize(real(file));
-}
-int fileDeviceCharacteristics(sqlite3_file* file) {
-    return real(file)->pMethods->xDeviceCharacteristics(real(file));
-}
-int fileShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
-    return real(file)->pMethods->xShmMap(real(file), page, size, extend, out);
-}
-int fileShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    return real(file)->pMethods->xShmLock(real(file), offset, n, flags);
-}
-void fileShmBarrier(sqlite3_file* file) {
-    real(file)->pMethods->xShmBarrier(real(file));
-}
-int fileShmUnmap(sqlite3_file* file, int deleteFlag) {
-    return real(file)->pMethods->xShmUnmap(real(file), deleteFlag);
-}
-int fileFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-    return real(file)->pMethods->xFetch(real(file), offset, amount, out);
-}
-int fileUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-    return real(file)->pMethods->xUnfetch(real(file), offset, page);
-}
-
-const sqlite3_io_methods methods = {
-    3,
-    fileClose,
-    fileRead,
-    fileWrite,
-    fileTruncate,
-    fileSync,
-    fileSize,
-    fileLock,
-    fileUnlock,
-    fileCheckReservedLock,
-    fileControl,
-    fileSectorSize,
-    fileDeviceCharacteristics,
-    fileShmMap,
-    fileShmLock,
-    fileShmBarrier,
-    fileShmUnmap,
-    fileFetch,
-    fileUnfetch,
-};
-
-int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-    File* f = reinterpret_cast<File*>(file);
-    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->lock = SQLITE_LOCK_NONE;
-    f->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    f->file.pMethods = nullptr;
-    const int rc = base->xOpen(base, name, f->real, flags, outFlags);
-    if (f->real->pMethods != nullptr) {
-        // A real file layer older than ours would be asked for what it lacks.
-        f->file.pMethods = f->real->pMethods->iVersion >= 3 ? &methods : f->real->pMethods;
-    }
-    return rc;
-}
-
-int vfsRemove(sqlite3_vfs*, const char* name, int syncDir) {
-    return base->xDelete(base, name, syncDir);
-}
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return base->xAccess(base, name, flags, out);
-}
-int vfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return base->xFullPathname(base, name, size, out);
-}
-int vfsRandomness(sqlite3_vfs*, int size, char* out) {
-    return base->xRandomness(base, size, out);
-}
-int vfsSleep(sqlite3_vfs*, int microseconds) {
-    return base->xSleep(base, microseconds);
-}
-int vfsCurrentTime(sqlite3_vfs*, double* out) {
-    return base->xCurrentTime(base, out);
-}
-int vfsLastError(sqlite3_vfs*, int size, char* out) {
-    return base->xGetLastError(base, size, out);
-}
-int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-    return base->xCurrentTimeInt64(base, out);
-}
-
-sqlite3_vfs wrapper = {};
 
 } // namespace
 
@@ -257,28 +123,37 @@ void mountStore(const char* folder) {
 }
 
 void writeStoreThrough() {
-    if (base != nullptr || sqlite3_initialize() != SQLITE_OK) {
-        return;
+    sqlite3_vfs* layer = store::memoryFiles([](const char*) {
+        {
+            std::lock_guard hold(holding);
+            if (held) {
+                heldBack = true;
+                return;
+            }
+        }
+        flush();
+    });
+    if (layer != nullptr) {
+        sqlite3_vfs_register(layer, 1);
     }
-    base = sqlite3_vfs_find(nullptr);
-    if (base == nullptr) {
-        return;
+}
+
+void holdStoreCopies() {
+    std::lock_guard hold(holding);
+    held = true;
+}
+
+void releaseStoreCopies() {
+    bool copy = false;
+    {
+        std::lock_guard hold(holding);
+        copy = heldBack;
+        held = false;
+        heldBack = false;
     }
-    wrapper.iVersion = 2;
-    wrapper.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
-    wrapper.mxPathname = base->mxPathname;
-    wrapper.zName = "quintarole-web";
-    wrapper.xOpen = vfsOpen;
-    wrapper.xDelete = vfsRemove;
-    wrapper.xAccess = vfsAccess;
-    wrapper.xFullPathname = vfsFullPathname;
-    wrapper.xDlOpen = nullptr;
-    wrapper.xRandomness = vfsRandomness;
-    wrapper.xSleep = vfsSleep;
-    wrapper.xCurrentTime = vfsCurrentTime;
-    wrapper.xGetLastError = vfsLastError;
-    wrapper.xCurrentTimeInt64 = vfsCurrentTimeInt64;
-    sqlite3_vfs_register(&wrapper, 1);
+    if (copy) {
+        flush();
+    }
 }
 
 } // namespace platform::web

@@ -81,6 +81,8 @@ struct ScopeGuard {
 // store.cpp: opening, closing, and the transactions.
 void say(Trouble kind, const std::string& text);
 void sayCannotSave(const std::string& path, int sqliteCode);
+// Closes a connection, with the statements kept for it.
+void closeDatabase(sqlite3* db);
 void closeConnection(StoreState& s);
 // Opens the store when it is not open yet and runs the body in one transaction of its kind.
 LONG transactionLocked(StoreState& s, bool writes, const Body& body);
@@ -105,7 +107,7 @@ int exec(sqlite3* db, const char* sql);
 sqlite3* openConnection(const std::string& path, int flags, int& rc);
 LONG errorCode(int sqliteCode);
 LONG unusable(const std::string& path, const std::string& why, LONG error);
-LONG placeStore(const StoreState& s, std::string& path);
+LONG placeStore(const StoreState& s, std::string& path, bool& made);
 int recoverLeftovers(sqlite3* db, bool strayWal, int& folded);
 std::string whyUnfit(sqlite3* db, const std::string& path, int& rc);
 bool removeStrayJournal(sqlite3* db, const std::string& path);

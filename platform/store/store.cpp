@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,9 +38,65 @@ void sayCannotSave(const std::string& path, int sqliteCode) {
                         "); what was saved before is kept.");
 }
 
+namespace {
+
+// Prepared statements kept for the next use of the same text on the same connection: preparing
+// is most of what a small access costs (a third of the browser's start, where the first runs of
+// SQLite's parser are compiled as they come).
+struct KeptStatement {
+    sqlite3* db;
+    sqlite3_stmt* statement;
+};
+std::mutex keptMutex;
+std::vector<KeptStatement> keptStatements;
+
+sqlite3_stmt* takeKeptStatement(sqlite3* db, const char* sql) {
+    std::lock_guard hold(keptMutex);
+    const auto it = std::find_if(keptStatements.begin(), keptStatements.end(), [&](const KeptStatement& k) {
+        return k.db == db && std::strcmp(sqlite3_sql(k.statement), sql) == 0;
+    });
+    if (it == keptStatements.end()) {
+        return nullptr;
+    }
+    sqlite3_stmt* statement = it->statement;
+    keptStatements.erase(it);
+    return statement;
+}
+
+void keepStatement(sqlite3* db, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    std::lock_guard hold(keptMutex);
+    // One of a text is enough: a second, in use at the same time, goes.
+    const bool kept = std::any_of(keptStatements.begin(), keptStatements.end(), [&](const KeptStatement& k) {
+        return k.db == db && std::strcmp(sqlite3_sql(k.statement), sqlite3_sql(statement)) == 0;
+    });
+    if (kept) {
+        sqlite3_finalize(statement);
+    } else {
+        keptStatements.push_back({db, statement});
+    }
+}
+
+} // namespace
+
+void closeDatabase(sqlite3* db) {
+    {
+        std::lock_guard hold(keptMutex);
+        std::erase_if(keptStatements, [&](const KeptStatement& k) {
+            if (k.db != db) {
+                return false;
+            }
+            sqlite3_finalize(k.statement);
+            return true;
+        });
+    }
+    sqlite3_close_v2(db);
+}
+
 void closeConnection(StoreState& s) {
     if (s.db != nullptr) {
-        sqlite3_close_v2(s.db);
+        closeDatabase(s.db);
         s.db = nullptr;
     }
 }
@@ -75,7 +133,8 @@ LONG openLocked() {
         return s.unusable;
     }
     std::string path;
-    if (LONG error = placeStore(s, path); error != ERROR_SUCCESS) {
+    bool made = false;
+    if (LONG error = placeStore(s, path, made); error != ERROR_SUCCESS) {
         return error;
     }
     // The game never keeps a write-ahead log: one beside the store is a stray, or was left by
@@ -89,15 +148,16 @@ LONG openLocked() {
     if (db != nullptr) {
         rc = recoverLeftovers(db, strayWal, folded);
     }
-    const std::string why = whyUnfit(db, path, rc);
+    // A store this call has just laid out is the game's own: its checks are for stores found.
+    const std::string why = made && rc == SQLITE_OK ? std::string() : whyUnfit(db, path, rc);
     if (isBusy(rc)) {
         // Another program holds the store: this call fails, a later one tries again.
-        sqlite3_close_v2(db);
+        closeDatabase(db);
         s.path = path;
         return enterBusy(s, path, true);
     }
     if (!why.empty()) {
-        sqlite3_close_v2(db);
+        closeDatabase(db);
         return unusable(path, why, errorCode(rc));
     }
     const bool strayJournal = removeStrayJournal(db, path);
@@ -177,12 +237,17 @@ void closeStore() {
 
 namespace store {
 
-Statement::Statement(sqlite3* db, const char* sql) {
-    status_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
+    statement_ = takeKeptStatement(db, sql);
+    if (statement_ == nullptr) {
+        status_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
+    }
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(statement_);
+    if (statement_ != nullptr) {
+        keepStatement(db_, statement_);
+    }
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {

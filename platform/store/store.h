@@ -40,7 +40,8 @@ void closeStore();
 
 namespace store {
 
-// A prepared statement over the store's connection; every value is bound, never spliced.
+// A prepared statement over the store's connection; every value is bound, never spliced. It is
+// prepared once a connection and text, and kept for the next use while the connection is open.
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql);
@@ -64,6 +65,7 @@ class Statement {
     bool isNull(int column) const;
 
   private:
+    sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
     int status_ = 0;
 };

@@ -178,25 +178,27 @@ int createSchema(sqlite3* db, std::string& why) {
 
 // A new store is built under a name of its own and linked into place only when complete, so that
 // no other copy ever sees half a store, and a store that another copy made first is never replaced.
-int createStore(const std::string& path, std::string& why) {
+// made: this one is the store now.
+int createStore(const std::string& path, std::string& why, bool& made) {
     const std::string building = path + ".new-" + std::to_string(getpid());
     unlink(building.c_str());
     // Made here first, so that a folder that refuses it is said in the system's words.
-    const int made = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made < 0) {
+    const int file = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) {
         why = std::strerror(errno);
         return SQLITE_CANTOPEN;
     }
-    close(made);
+    close(file);
     int rc = SQLITE_OK;
     sqlite3* db = openConnection(building, SQLITE_OPEN_READWRITE, rc);
     if (db != nullptr) {
         rc = createSchema(db, why);
-        sqlite3_close_v2(db);
+        closeDatabase(db);
     } else {
         why = sqlite3_errstr(rc);
     }
-    if (rc == SQLITE_OK && link(building.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    made = rc == SQLITE_OK && link(building.c_str(), path.c_str()) == 0;
+    if (rc == SQLITE_OK && !made && errno != EEXIST) {
         // Some file systems have no hard links; a rename that refuses to replace does as well.
 #ifdef RENAME_NOREPLACE
         const int renamed = renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
@@ -207,6 +209,7 @@ int createStore(const std::string& path, std::string& why) {
         const int renamed = lstat(path.c_str(), &existing) == 0 ? (errno = EEXIST, -1)
                                                                 : rename(building.c_str(), path.c_str());
 #endif
+        made = renamed == 0;
         if (renamed != 0 && errno != EEXIST) {
             why = std::strerror(errno);
             rc = SQLITE_CANTOPEN;
@@ -373,8 +376,9 @@ LONG unusable(const std::string& path, const std::string& why, LONG error) {
     return error;
 }
 
-// Finds the store's file, making its folder and a new store on first use; fills in its path.
-LONG placeStore(const StoreState& s, std::string& path) {
+// Finds the store's file, making its folder and a new store on first use; fills in its path, and
+// made when this call made the store.
+LONG placeStore(const StoreState& s, std::string& path, bool& made) {
     const std::string directory = resolveDirectory(s.directory);
     if (directory.empty()) {
         return unusable("(no folder)", "has no place: no home folder is known", ERROR_ACCESS_DENIED);
@@ -395,7 +399,7 @@ LONG placeStore(const StoreState& s, std::string& path) {
                             ERROR_ACCESS_DENIED);
         }
         std::string why;
-        if (int rc = createStore(path, why); rc != SQLITE_OK) {
+        if (int rc = createStore(path, why, made); rc != SQLITE_OK) {
             return unusable(path, "cannot be made: " + why, errorCode(rc));
         }
     } else if (!S_ISREG(info.st_mode)) {

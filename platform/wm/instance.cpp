@@ -73,8 +73,14 @@ bool runtimeFolder(std::string& folder) {
     return true;
 }
 
-// Class names are compared without case; the socket's name keeps letters and digits only.
+// Class names are compared without case; the socket's name keeps letters and digits only. A page
+// has no other copies to find: it keeps to one tab itself.
 bool socketPath(const std::u16string& className, std::string& path) {
+#ifdef __EMSCRIPTEN__
+    (void)className;
+    (void)path;
+    return false;
+#endif
     std::string folder;
     if (!runtimeFolder(folder)) {
         return false;

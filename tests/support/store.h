@@ -85,6 +85,39 @@ inline int inChildProcess(const std::function<int()>& body) {
     return waitForChildProcess(startChildProcess(body));
 }
 
+// The first row a statement gives on a connection of its own, as a tool beside the game would, through
+// SQLite's own file layer, whatever the test's default.
+inline std::string sqlOnce(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string row;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+        row = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return row;
+}
+
+// A copy killed in the middle of a big write to `file`, through SQLite's own file layer: pages of it
+// already in the file (the Opponent setting among them), the journal that undoes them beside it.
+inline int cutABigWriteShort(const std::string& file) {
+    return inChildProcess([&file] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix");
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN IMMEDIATE;"
+                     "UPDATE registry_value SET data = x'F2030000' WHERE name = 'Opponent';"
+                     "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                     "FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(1000) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+        return 0;
+    });
+}
+
 // In a child: gives up root, so that file permissions bind as they do for a player.
 inline void dropRootInChild() {
     if (geteuid() == 0) {

@@ -60,7 +60,8 @@ console.log(`the game's download: ${raw} bytes, ${received} received (${(receive
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
 
-// The load's trace: where the page's marks and the program's files fall, in ms from navigation.
+// The load's trace: where the page's marks, its own script and style and the program's files fall,
+// in ms from navigation.
 function trace(page) {
   return page.evaluate(() => {
     const at = {};
@@ -69,7 +70,7 @@ function trace(page) {
     }
     for (const entry of performance.getEntriesByType('resource')) {
       const name = entry.name.split('/').pop();
-      if (/^quintarole\.(js|wasm|data)$/.test(name)) {
+      if (/^(quintarole\.(js|wasm|data)|page\.js|style\.css)$/.test(name)) {
         at[name + ' asked'] = entry.startTime;
         at[name + ' in'] = entry.responseEnd;
       }

@@ -20,21 +20,6 @@ void storeOneSetting(DWORD value) {
     platform::closeStore();
 }
 
-// The first row a statement gives on a connection of its own, as a tool beside the game would.
-std::string sqlOnce(const std::string& file, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string row;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
-        row = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return row;
-}
-
 // Index damage: a UNIQUE index's key no longer matches its row. The quick check reads past it.
 void changeAnIndexKey(const std::string& file) {
     sqlOnce(file,
@@ -382,21 +367,7 @@ TEST(StoreLeftovers, AJournalOfAWriteCutShortIsRolledBackAndSaidOnce) {
     TemporaryStore store;
     storeOneSetting(1009);
     const std::vector<char> before = fileBytes(store.file());
-    // A copy killed in the middle of a big write: pages of it already in the file, the journal
-    // that undoes them beside it.
-    ASSERT_EQ(0, inChildProcess([&store] {
-                  sqlite3* db = nullptr;
-                  sqlite3_open_v2(store.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-                  sqlite3_exec(
-                      db,
-                      "PRAGMA cache_size = 1; BEGIN IMMEDIATE;"
-                      "UPDATE registry_value SET data = x'F2030000' WHERE name = 'Opponent';"
-                      "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                      "FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(1000) FROM n;",
-                      nullptr, nullptr, nullptr);
-                  _exit(0);
-                  return 0;
-              }));
+    ASSERT_EQ(0, cutABigWriteShort(store.file()));
     ASSERT_TRUE(std::filesystem::exists(store.file() + "-journal"));
     ASSERT_NE(before, fileBytes(store.file()));
 
