@@ -44,8 +44,8 @@ struct AnalysisSets {
     PointSet neighbours[PointCount];                 // the linked points of each point
     PointSet neighbourhood[ChunkCount][ChunkValues]; // the points linked to some point of the chunk's subset
     LineSet linesAt[ChunkCount][ChunkValues];        // the lines with an end in the chunk's subset
-    // For the search: the linked points in link order, as bits (0 for a slot without a link on the board) and
-    // as numbers.
+    // For the search: the linked points in link order, as bits (0 for a slot without a link on
+    // the board) and as numbers.
     alignas(16) PointSet linkBits[PointCount][LinkSlots];
     std::uint8_t linkPoints[PointCount][LinkSlots];
     // neighbourhood over the two halves of a point set (points 0-10 and 11-20): two look-ups.

@@ -130,8 +130,8 @@ struct HardwareCount {
 // are zonesSealedBy and zonesHolding of each side's stones.
 [[gnu::always_inline]] inline std::int32_t evaluateParts(std::int32_t sign, std::int32_t material,
                                                          std::int32_t myLines, std::int32_t theirLines,
-                                                         unsigned mySeals, unsigned myZones, unsigned theirSeals,
-                                                         unsigned theirZones) {
+                                                         unsigned mySeals, unsigned myZones,
+                                                         unsigned theirSeals, unsigned theirZones) {
     return sealTerms(sign * (StoneWeight * material + (myLines - theirLines)), mySeals, myZones, theirSeals,
                      theirZones);
 }
@@ -164,9 +164,11 @@ template <class Count>
     child.theirs = at.mine ^ step;
     child.empty = at.empty ^ step;
     child.material = -at.material;
-    child.myLines = at.theirLines + Count::points(aroundFrom & at.theirs) - Count::points(aroundTo & at.theirs);
-    child.theirLines = at.myLines - Count::points(aroundFrom & at.empty) + Count::points(aroundFrom & at.mine) -
-                       Count::points(aroundTo & at.mine) + Count::points(aroundTo & at.empty) + 2;
+    child.myLines =
+        at.theirLines + Count::points(aroundFrom & at.theirs) - Count::points(aroundTo & at.theirs);
+    child.theirLines = at.myLines - Count::points(aroundFrom & at.empty) +
+                       Count::points(aroundFrom & at.mine) - Count::points(aroundTo & at.mine) +
+                       Count::points(aroundTo & at.empty) + 2;
     const PointSet stones = child.mine;
     PointSet living = stones & linkedTo(child.empty);
     if (living != stones) [[unlikely]] {
@@ -220,8 +222,8 @@ SearchNode playAnyMove(std::int32_t side, int from, int to) {
     return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(none))) & 0xFu;
 #elif defined(__wasm_simd128__)
     const v128_t links = wasm_v128_load(analysisSets.linkBits[point]);
-    const v128_t some = wasm_i32x4_ne(wasm_v128_and(links, wasm_i32x4_splat(static_cast<int>(empty))),
-                                      wasm_i32x4_splat(0));
+    const v128_t some =
+        wasm_i32x4_ne(wasm_v128_and(links, wasm_i32x4_splat(static_cast<int>(empty))), wasm_i32x4_splat(0));
     return static_cast<unsigned>(wasm_i32x4_bitmask(some));
 #else
     unsigned slots = 0;
@@ -326,9 +328,9 @@ template <class Count>
     const PointSet next = at.theirs;
     const unsigned nextSeals = zonesSealedBy(next);
     const unsigned nextZones = zonesOf(next);
-    // A line joins two linked points, so a child's liberty lines are the node's, less and plus the
-    // lines of the two points the move swaps: counts of their neighbours by state, 32-bit words
-    // that the browser's compiler keeps in registers where the six line sets would not fit.
+    // A child's liberty lines are the node's, less and plus the lines of the two points the move
+    // swaps (as in playChild): a few 32-bit counts per stone and per leaf, fewer values for the
+    // compiler to keep at hand than the line sets were.
     const std::int32_t nextLiberties = at.theirLines;
     const std::int32_t myLiberties = at.myLines;
     const std::int32_t material = sign * StoneWeight * -at.material;
@@ -436,8 +438,8 @@ bool hasPopcount() {
 #endif
 
 template <>
-std::int32_t searchNode<TableCount>(const SearchNode& at, std::int32_t side, std::int32_t depth, std::int32_t alpha,
-                                    std::int32_t beta) {
+std::int32_t searchNode<TableCount>(const SearchNode& at, std::int32_t side, std::int32_t depth,
+                                    std::int32_t alpha, std::int32_t beta) {
     return searchNodeBody<TableCount, false>(at, side, depth, alpha, beta);
 }
 
