@@ -611,13 +611,13 @@
       return {};
     };
     files.script.then(([program, starter, bytes]) => {
-      Module.mainScriptUrlOrBlob = program;
-      Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter : releaseFolder + name);
+      Module.mainScriptUrlOrBlob = program.url;
+      Module.locateFile = (name) => (name === 'quintarole.worker.js' ? starter.url : releaseFolder + name);
       Module.getPreloadedPackage = () => bytes;
       performance.mark('quintarole:script');
+      // The page's own copy runs from its text, which it has at once; the threads take it by URL.
       const script = document.createElement('script');
-      script.src = program;
-      script.onerror = () => show('The game could not be loaded.', 'Try again');
+      script.text = program.text;
       document.body.appendChild(script);
     }, () => show('The game could not be loaded.', 'Try again'));
   }
@@ -628,8 +628,8 @@
   // memory rather than asking the network (or the cache) again.
   function fetchProgram() {
     progress(5, 'Loading the game…');
-    const inMemory = (name) => fetchCounted(name).then((response) => response.blob())
-      .then((blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' })));
+    const inMemory = (name) => fetchCounted(name).then((response) => response.text())
+      .then((text) => ({ text, url: URL.createObjectURL(new Blob([text], { type: 'text/javascript' })) }));
     const files = {};
     files.module = fetchCounted('quintarole.wasm').then((response) => WebAssembly.compileStreaming(response).catch(() =>
       // A host that sends the module under another type gets it compiled from its bytes.
