@@ -351,8 +351,20 @@ template <class Count>
                                        Count::points(around & at.empty) - Count::points(around & at.mine) - 2;
         unsigned slots = emptySlots(from, at.empty);
         leaves += static_cast<unsigned>(Count::points(slots)); // the leaves' own calls, made here
+        // Slot by slot, in the order of the links. The browser checks for an interrupt at every
+        // turn of a loop, so there the four turns are laid out in a row; natively the loop over
+        // the set slots is the quicker.
+#if defined(__wasm__)
+#pragma GCC unroll 4
+        for (int slot = 0; slot < LinkSlots; ++slot) {
+            if ((slots >> slot & 1) == 0) {
+                continue;
+            }
+#else
         for (; slots != 0; slots &= slots - 1) {
-            const int to = analysisSets.linkPoints[from][__builtin_ctz(slots)];
+            const int slot = __builtin_ctz(slots);
+#endif
+            const int to = analysisSets.linkPoints[from][slot];
             const PointSet empty = opened ^ pointBit(to);
             PointSet living = next & linkedTo(empty);
             if (living != next) [[unlikely]] {
@@ -377,7 +389,7 @@ template <class Count>
                 best = value;
             }
             if (best > limit) {
-                searchNodeCount += leaves - static_cast<unsigned>(Count::points(slots & (slots - 1)));
+                searchNodeCount += leaves - static_cast<unsigned>(Count::points(slots >> slot >> 1));
                 return best > alpha ? best : alpha;
             }
         }
