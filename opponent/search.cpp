@@ -339,6 +339,12 @@ template <class Count>
     // With alpha <= beta, as in every call the search makes, best alone decides the cut-off; the
     // window closed from the start cuts at the first leaf.
     const std::int32_t limit = alpha > beta ? -SearchInfinity - 1 : beta;
+    // The browser's compiled code checks for an interrupt at every turn of a loop, and keeps more
+    // of the leaves' values in registers over a longer run of code: there the stones are taken
+    // two a turn, and each stone's slots in a row.
+#if defined(__wasm__)
+#pragma GCC unroll 2
+#endif
     for (PointSet stones = at.mine; stones != 0; stones &= stones - 1) {
         const int from = lowestPoint(stones);
         const PointSet moved = at.mine ^ pointBit(from);
@@ -351,9 +357,8 @@ template <class Count>
                                        Count::points(around & at.empty) - Count::points(around & at.mine) - 2;
         unsigned slots = emptySlots(from, at.empty);
         leaves += static_cast<unsigned>(Count::points(slots)); // the leaves' own calls, made here
-        // Slot by slot, in the order of the links. The browser checks for an interrupt at every
-        // turn of a loop, so there the four turns are laid out in a row; natively the loop over
-        // the set slots is the quicker.
+        // Slot by slot, in the order of the links; natively the loop over the set slots is the
+        // quicker.
 #if defined(__wasm__)
 #pragma GCC unroll 4
         for (int slot = 0; slot < LinkSlots; ++slot) {
